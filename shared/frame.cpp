@@ -1,0 +1,197 @@
+// The run frame: argument scan, opening of streams, progress, block I/O and
+// the end of a run.
+#include "tally.h"
+
+namespace tally {
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Usage and argument errors share standard output with the data; a usage text
+// that could not be written is a failure like any other write.
+int end_after_message(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("Error: could not write standard output.\n", stderr);
+        return exit_failure;
+    }
+    return status;
+}
+
+}  // namespace
+
+std::int64_t parse_numeric_value(const char* text) {
+    while (is_space(*text)) ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    // Accumulate towards the sign so that the most negative value is reachable.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    std::int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const int digit = *text - '0';
+        if (negative) {
+            if (value < (lowest + digit) / 10) return lowest;
+            value = value * 10 - digit;
+        } else {
+            if (value > (no_limit - digit) / 10) return no_limit;
+            value = value * 10 + digit;
+        }
+    }
+    return value;
+}
+
+outcome scan_arguments(int argc, const char* const* argv, option_table table,
+                       std::string_view usage_text, tool_settings& settings) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "help" || argument == "-help") {
+            std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
+            return {false, end_after_message(exit_success)};
+        }
+        for (const option_entry& entry : table) {
+            if (argument != entry.text) continue;
+            const char* value = nullptr;
+            if (entry.takes_value) {
+                if (i + 1 >= argc) {
+                    std::fwrite(entry.missing_value_message.data(), 1,
+                                entry.missing_value_message.size(), stdout);
+                    std::fputc('\n', stdout);
+                    return {false, end_after_message(exit_usage)};
+                }
+                value = argv[++i];
+            }
+            if (!entry.apply(settings, value)) return {false, end_after_message(exit_failure)};
+            // A value is only a value: it is never tried on the later entries.
+            break;
+        }
+    }
+    return carry_on;
+}
+
+bool set_float32(tool_settings& settings, const char*) {
+    settings.precision = precision::float32;
+    return true;
+}
+
+bool set_float64(tool_settings& settings, const char*) {
+    settings.precision = precision::float64;
+    return true;
+}
+
+bool set_silent(tool_settings& settings, const char*) {
+    settings.silent = true;
+    return true;
+}
+
+bool set_seek(tool_settings& settings, const char* value) {
+    settings.seek = parse_numeric_value(value);
+    return true;
+}
+
+bool set_count(tool_settings& settings, const char* value) {
+    settings.count = parse_numeric_value(value);
+    return true;
+}
+
+// An earlier input or output replaced by a later option is left open: it is
+// released when the process ends.
+bool open_input(tool_settings& settings, const char* file_name) {
+    std::FILE* file = std::fopen(file_name, "rb");
+    if (file == nullptr) {
+        std::printf("Error: could not open %s for reading.\n", file_name);
+        return false;
+    }
+    std::int64_t size = -1;
+    if (fseeko(file, 0, SEEK_END) == 0) {
+        size = ftello(file);
+        if (fseeko(file, 0, SEEK_SET) != 0) size = -1;
+    }
+    settings.input = file;
+    settings.input_name = file_name;
+    settings.input_size = size < 0 ? -1 : size;
+    return true;
+}
+
+bool open_output(tool_settings& settings, const char* file_name) {
+    std::FILE* file = std::fopen(file_name, "wb");
+    if (file == nullptr) {
+        std::printf("Error: could not open %s for writing.\n", file_name);
+        return false;
+    }
+    settings.output = file;
+    settings.output_name = file_name;
+    return true;
+}
+
+std::int64_t progress_due_at(std::int64_t input_size, std::int64_t steps_shown) {
+    // b * 20 / size > k  <=>  b >= ceil((k + 1) * size / 20); with
+    // size = 20q + r that is (k + 1) q + ceil((k + 1) r / 20).
+    const std::int64_t step = steps_shown + 1;
+    const std::int64_t quotient = input_size / 20;
+    const std::int64_t remainder = input_size % 20;
+    if (step > no_limit / 20) return no_limit;
+    const std::int64_t rest = (step * remainder + 19) / 20;
+    if (quotient != 0 && step > (no_limit - rest) / quotient) return no_limit;
+    return step * quotient + rest;
+}
+
+run_counters start_counters(const tool_settings& settings) {
+    run_counters counters;
+    if (!settings.silent && settings.input_size > 0)
+        counters.next_progress_at = progress_due_at(settings.input_size, 0);
+    return counters;
+}
+
+void print_due_progress(const tool_settings& settings, run_counters& counters) {
+    while (counters.bytes_consumed >= counters.next_progress_at) {
+        std::fprintf(stderr, "%lld%% complete\n", static_cast<long long>(counters.steps_shown) * 5);
+        counters.steps_shown += 1;
+        counters.next_progress_at = progress_due_at(settings.input_size, counters.steps_shown);
+    }
+}
+
+output_buffer make_output_buffer(const tool_settings& settings) {
+    // The tool does its own buffering; the stream's would only copy again.
+    std::setvbuf(settings.output, nullptr, _IONBF, 0);
+    return output_buffer{settings.output, std::vector<char>(output_block_size), 0, false};
+}
+
+bool flush_output(output_buffer& out) {
+    if (out.failed) return false;
+    if (out.used != 0 && std::fwrite(out.bytes.data(), 1, out.used, out.stream) != out.used)
+        out.failed = true;
+    out.used = 0;
+    return !out.failed;
+}
+
+read_result read_block(const tool_settings& settings, char* block, std::size_t capacity) {
+    const std::size_t size = std::fread(block, 1, capacity, settings.input);
+    return {size, size < capacity && std::ferror(settings.input) != 0};
+}
+
+int report_read_error(const tool_settings& settings) {
+    std::fprintf(stderr, "Error: could not read %s.\n", settings.input_name.c_str());
+    return exit_failure;
+}
+
+int report_write_error(const tool_settings& settings) {
+    std::fprintf(stderr, "Error: could not write %s.\n", settings.output_name.c_str());
+    return exit_failure;
+}
+
+int finish_run(const tool_settings& settings, const run_counters& counters, output_buffer& out) {
+    if (!flush_output(out)) return report_write_error(settings);
+    if (settings.input != stdin) std::fclose(settings.input);
+    const bool written = settings.output == stdout
+                             ? std::fflush(stdout) == 0 && std::ferror(stdout) == 0
+                             : std::fclose(settings.output) == 0;
+    if (!written) return report_write_error(settings);
+    if (!settings.silent)
+        std::fprintf(stderr, "Done! Wrote %lld floats.\n",
+                     static_cast<long long>(counters.values_written));
+    return exit_success;
+}
+
+}  // namespace tally

@@ -1,0 +1,201 @@
+// The frame both tools share: settings, counters, the option scan, the value
+// window, the progress meter, block input and output, and the raw record
+// encoding. Each tool supplies its option table, usage text and main loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tally {
+
+// Exit statuses: a normal end or help, a failure, a wrong command line.
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
+
+// Precision of the raw value stream: binary32 or binary64 records.
+enum class precision { float32, float64 };
+
+constexpr std::size_t record_size(precision p) { return p == precision::float32 ? 4 : 8; }
+
+struct tool_settings {
+    tally::precision precision = tally::precision::float32;
+    bool silent = false;
+    std::FILE* input = stdin;
+    std::string input_name = "standard input";
+    std::int64_t input_size = -1;  // -1: no size known, so no progress
+    std::FILE* output = stdout;
+    std::string output_name = "standard output";
+    std::int64_t seek = -1;  // any negative value means off
+    std::int64_t count = -1;
+    std::string format = "%f ";
+    std::int64_t line_length = -1;
+};
+
+struct run_counters {
+    std::int64_t bytes_consumed = 0;
+    std::int64_t values_taken = 0;
+    std::int64_t values_written = 0;
+    std::int64_t steps_shown = 0;
+    // The byte count at which the next progress line is due, worked out once
+    // per line so that the loops only compare.
+    std::int64_t next_progress_at = no_limit;
+};
+
+// ---- Command line ---------------------------------------------------------
+
+// An option's effect on the settings; value is null for a flag. Returns false
+// when the effect failed and has printed why (a file that cannot be opened).
+using option_effect = bool (*)(tool_settings& settings, const char* value);
+
+struct option_entry {
+    std::string_view text;
+    bool takes_value;
+    std::string_view missing_value_message;
+    option_effect apply;
+};
+
+using option_table = std::span<const option_entry>;
+
+// Where a step of a run leaves it: go on to the next step, or end the tool
+// at once with the given status.
+struct outcome {
+    bool go_on;
+    int exit_status;  // when go_on is false
+};
+
+constexpr outcome carry_on{true, exit_success};
+
+// Fills the settings from the arguments; ends the tool after help, a missing
+// value or a file that cannot be opened.
+outcome scan_arguments(int argc, const char* const* argv, option_table table,
+                       std::string_view usage_text, tool_settings& settings);
+
+// A signed decimal integer as option values are read: leading white space,
+// an optional sign, digits up to the first other character; 0 when there are
+// no digits; saturated at the 64-bit limits.
+std::int64_t parse_numeric_value(const char* text);
+
+// Effects shared by both tools' option tables.
+bool set_float32(tool_settings& settings, const char* value);
+bool set_float64(tool_settings& settings, const char* value);
+bool set_silent(tool_settings& settings, const char* value);
+bool open_input(tool_settings& settings, const char* file_name);
+bool open_output(tool_settings& settings, const char* file_name);
+bool set_seek(tool_settings& settings, const char* value);
+bool set_count(tool_settings& settings, const char* value);
+
+// ---- Value window and progress --------------------------------------------
+
+enum class verdict { take, skip, stop };
+
+// For the value just obtained (values_taken already increased).
+inline verdict window_verdict(const tool_settings& settings, const run_counters& counters) {
+    if (settings.count >= 0 && counters.values_written >= settings.count) return verdict::stop;
+    if (settings.seek >= 0 && counters.values_taken <= settings.seek) return verdict::skip;
+    return verdict::take;
+}
+
+// The least byte count b with b * 20 / input_size > steps_shown, computed
+// without forming the product, so it holds for any 64-bit size; no_limit if
+// no such count fits in 64 bits.
+std::int64_t progress_due_at(std::int64_t input_size, std::int64_t steps_shown);
+
+// Sets next_progress_at for a run that starts with counters at zero.
+run_counters start_counters(const tool_settings& settings);
+
+// Prints the progress lines due at the current byte count.
+void print_due_progress(const tool_settings& settings, run_counters& counters);
+
+// Called after every increase of bytes_consumed.
+inline void advance_progress(const tool_settings& settings, run_counters& counters) {
+    if (counters.bytes_consumed >= counters.next_progress_at) print_due_progress(settings, counters);
+}
+
+// ---- Block input and output -----------------------------------------------
+
+constexpr std::size_t input_block_size = std::size_t{1} << 17;
+constexpr std::size_t output_block_size = std::size_t{1} << 16;
+
+// Output gathered in memory and handed to the stream in large blocks.
+struct output_buffer {
+    std::FILE* stream;
+    std::vector<char> bytes;
+    std::size_t used = 0;
+    bool failed = false;
+};
+
+output_buffer make_output_buffer(const tool_settings& settings);
+
+// Writes out what the buffer holds; false (and failed set) on a write error.
+bool flush_output(output_buffer& out);
+
+// Appends bytes, flushing first when they do not fit; false on a write error.
+inline bool append_output(output_buffer& out, const char* data, std::size_t size) {
+    if (size > out.bytes.size() - out.used) {
+        if (!flush_output(out)) return false;
+        if (size > out.bytes.size()) {
+            out.failed = std::fwrite(data, 1, size, out.stream) != size;
+            return !out.failed;
+        }
+    }
+    std::memcpy(out.bytes.data() + out.used, data, size);
+    out.used += size;
+    return true;
+}
+
+struct read_result {
+    std::size_t size;  // bytes delivered into the block
+    bool failed;       // a read error, not the end of the input
+};
+
+// Reads up to one block; a size of 0 without failure is the end of input.
+read_result read_block(const tool_settings& settings, char* block, std::size_t capacity);
+
+// ---- Ends of a run --------------------------------------------------------
+
+// Prints the read or write failure on standard error and gives the status.
+int report_read_error(const tool_settings& settings);
+int report_write_error(const tool_settings& settings);
+
+// The normal end of a run: flushes and closes the streams, prints the summary
+// unless silent, and gives the exit status (a failed flush or close is a
+// write error and prints no summary).
+int finish_run(const tool_settings& settings, const run_counters& counters, output_buffer& out);
+
+// ---- Raw records ----------------------------------------------------------
+
+// The record of a value in host byte order; single precision rounds the double
+// to the nearest binary32, ties to even. Returns the record's size.
+inline std::size_t encode_record(double value, precision p, char* record) {
+    if (p == precision::float32) {
+        const float single = static_cast<float>(value);
+        std::memcpy(record, &single, sizeof single);
+        return sizeof single;
+    }
+    std::memcpy(record, &value, sizeof value);
+    return sizeof value;
+}
+
+// The value of a record; a binary32 record widens to double exactly.
+inline double decode_record(const char* record, precision p) {
+    if (p == precision::float32) {
+        float single;
+        std::memcpy(&single, record, sizeof single);
+        return single;
+    }
+    double value;
+    std::memcpy(&value, record, sizeof value);
+    return value;
+}
+
+}  // namespace tally

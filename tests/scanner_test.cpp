@@ -1,0 +1,193 @@
+// The number scanner: conversion of digit runs, and the same values and
+// positions whatever the block boundaries of the input.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+
+namespace {
+
+using namespace tally;
+
+double value_of(const std::string& digits) { return number_value(digits.data(), digits.size()); }
+
+TEST(number_value, longest_leading_decimal) {
+    const struct {
+        const char* digits;
+        double value;
+    } cases[] = {
+        {"0", 0},         {"7", 7},          {"007", 7},     {"2.5", 2.5},     {"5.", 5},
+        {".5", 0.5},      {".", 0},          {"...", 0},     {"..5", 0},       {"1.2.3", 1.2},
+        {"192.168.0.1", 192.168}, {"0.1", 0.1}, {"000.000", 0},
+        {"9007199254740993", 9007199254740992.0},  // a tie between doubles goes to even
+    };
+    for (const auto& c : cases) EXPECT_EQ(value_of(c.digits), c.value) << c.digits;
+}
+
+// 255 characters: a first character, a filling, and a last character.
+std::string run_of_255(char first, char fill, char last) {
+    std::string run(max_number_length, fill);
+    run.front() = first;
+    run.back() = last;
+    return run;
+}
+
+TEST(number_value, extremes_of_255_characters) {
+    // Finite in double precision; only binary32 overflows.
+    EXPECT_EQ(value_of(run_of_255('9', '9', '9')), 1e255);
+    EXPECT_EQ(value_of(std::string(400, '9')), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(value_of(run_of_255('0', '0', '1')), 1);
+    EXPECT_EQ(value_of(run_of_255('1', '0', '0')), 1e254);
+    EXPECT_EQ(value_of(run_of_255('.', '0', '1')), 1e-254);
+    EXPECT_EQ(value_of(run_of_255('.', '0', '0')), 0);
+}
+
+TEST(number_value, correctly_rounded_whatever_the_locale) {
+    // The C library's strtod rounds correctly in the C locale: the reference.
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(20261222);
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t length = 1 + random() % max_number_length;
+        std::string digits;
+        for (std::size_t k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
+        if (random() % 2) digits[random() % length] = '.';
+        EXPECT_EQ(value_of(digits), std::strtod(digits.c_str(), nullptr)) << digits;
+    }
+    // A locale with a decimal comma changes nothing, when the machine has one.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
+        EXPECT_EQ(value_of("2.5"), 2.5);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+}
+
+TEST(number_value, single_precision_rounds_the_double_once_more) {
+    // Just above the midpoint of 1 and the next binary32, but its nearest
+    // double is the midpoint itself, which rounds to even: 1.
+    const std::string text = "1.000000059604644775390625000000001";
+    EXPECT_EQ(value_of(text), 1 + std::ldexp(1.0, -24));
+    char record[4];
+    encode_record(value_of(text), precision::float32, record);
+    float single;
+    std::memcpy(&single, record, sizeof single);
+    EXPECT_EQ(single, 1.0f);
+    EXPECT_NE(std::strtof(text.c_str(), nullptr), 1.0f);  // a direct rounding differs
+}
+
+struct scan_result {
+    std::string records;
+    scan_end end;
+    std::int64_t line;
+    std::int64_t column;
+    std::int64_t taken;
+};
+
+// Scans text cut into blocks at the given lengths (the rest in one block),
+// then finishes the input, in double precision.
+scan_result scan_in_blocks(const std::string& text, const std::vector<std::size_t>& cuts,
+                           std::int64_t seek = -1, std::int64_t count = -1) {
+    tool_settings settings;
+    settings.precision = precision::float64;
+    settings.seek = seek;
+    settings.count = count;
+    run_counters counters;
+    output_buffer out{nullptr, std::vector<char>(1 << 20), 0, false};
+    number_scanner scanner;
+    scan_end end = scan_end::more;
+    std::size_t at = 0;
+    std::vector<std::size_t> lengths = cuts;
+    lengths.push_back(text.size());
+    for (std::size_t length : lengths) {
+        length = std::min(length, text.size() - at);
+        // Each block in its own allocation, so reading past it is caught by sanitizers.
+        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                      text.begin() + static_cast<std::ptrdiff_t>(at + length));
+        end = scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
+        at += length;
+        if (end != scan_end::more) break;
+    }
+    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    return {std::string(out.bytes.data(), out.used), end, scanner.line, scanner.column,
+            counters.values_taken};
+}
+
+std::string records_of(std::initializer_list<double> values) {
+    std::string bytes;
+    for (const double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+const std::string samples[] = {
+    "1 2 3\n",
+    "10 20 30",
+    "-2.5 +7 6.02e23 1.2.3 192.168.0.1 5. .5 . ... 007 2024-01-15 1,000\n",
+    "1\r\n2\r\n\r\r3.25\r\n",
+    std::string(255, '9') + " " + std::string(255, '.') + "\n" + std::string(255, '1'),
+    "x\n\r\r" + std::string(256, '4'),
+    "12 " + std::string(200, '5') + "\n\r" + std::string(256, '6') + " 9",
+    std::string("\0" "1\xff" "2\x80.3", 8),
+};
+
+TEST(scan_block, same_result_whatever_the_block_boundaries) {
+    for (const std::string& text : samples) {
+        const scan_result whole = scan_in_blocks(text, {});
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            for (const std::vector<std::size_t>& cuts :
+                 {std::vector<std::size_t>{cut}, std::vector<std::size_t>{cut, 1, 2, 3}}) {
+                const scan_result split = scan_in_blocks(text, cuts);
+                EXPECT_EQ(split.records, whole.records) << text << " cut " << cut;
+                EXPECT_EQ(split.end, whole.end) << text << " cut " << cut;
+                EXPECT_EQ(split.line, whole.line) << text << " cut " << cut;
+                EXPECT_EQ(split.column, whole.column) << text << " cut " << cut;
+            }
+        }
+        const scan_result bytewise = scan_in_blocks(text, std::vector<std::size_t>(text.size(), 1));
+        EXPECT_EQ(bytewise.records, whole.records) << text;
+        EXPECT_EQ(bytewise.column, whole.column) << text;
+    }
+}
+
+TEST(scan_block, values_and_positions) {
+    EXPECT_EQ(scan_in_blocks("1 2 3", {}).records, records_of({1, 2, 3}));
+    EXPECT_EQ(scan_in_blocks(samples[2], {}).records,
+              records_of({2.5, 7, 6.02, 23, 1.2, 192.168, 5, 0.5, 0, 0, 7, 2024, 1, 15, 1, 0}));
+    EXPECT_EQ(scan_in_blocks(samples[3], {}).records, records_of({1, 2, 3.25}));
+
+    const scan_result longest = scan_in_blocks(samples[4], {});
+    EXPECT_EQ(longest.end, scan_end::more);
+    EXPECT_EQ(longest.records, records_of({1e255, 0,
+                                           value_of(std::string(255, '1'))}));
+
+    const scan_result too_long = scan_in_blocks(samples[5], {});
+    EXPECT_EQ(too_long.end, scan_end::number_too_long);
+    EXPECT_EQ(too_long.line, 1);
+    EXPECT_EQ(too_long.column, 256);
+
+    const scan_result later = scan_in_blocks(samples[6], {});
+    EXPECT_EQ(later.end, scan_end::number_too_long);
+    EXPECT_EQ(later.records, records_of({12, value_of(std::string(200, '5'))}));
+    EXPECT_EQ(later.line, 1);
+    EXPECT_EQ(later.column, 256);
+
+    EXPECT_EQ(scan_in_blocks(samples[7], {}).records, records_of({1, 2, 0.3}));
+}
+
+TEST(scan_block, window_stops_on_the_value_after_the_count) {
+    const scan_result stopped = scan_in_blocks("10 20 30 40 50 60 70\n", {4}, 2, 3);
+    EXPECT_EQ(stopped.end, scan_end::stop);
+    EXPECT_EQ(stopped.records, records_of({30, 40, 50}));
+    EXPECT_EQ(stopped.taken, 6);
+
+    const scan_result none = scan_in_blocks("10 20\n", {}, 5, 0);
+    EXPECT_EQ(none.end, scan_end::stop);
+    EXPECT_EQ(none.taken, 1);
+    EXPECT_EQ(none.records, "");
+}
+
+}  // namespace

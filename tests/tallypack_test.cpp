@@ -1,0 +1,222 @@
+// tallypack run as a user runs it: arguments, standard input, files, and the
+// exact bytes of standard output, standard error, files and the exit status.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <utility>
+
+#include "run_tool.h"
+
+namespace {
+
+using tally_test::run_tool;
+
+std::string f32(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string f64(std::initializer_list<double> values) {
+    std::string bytes;
+    for (double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string done(int values) { return "Done! Wrote " + std::to_string(values) + " floats.\n"; }
+
+// Progress lines for first, first + 5, ... up to last per cent.
+std::string progress(int first, int last) {
+    std::string lines;
+    for (int percent = first; percent <= last; percent += 5)
+        lines += std::to_string(percent) + "% complete\n";
+    return lines;
+}
+
+const std::string usage =
+    "USAGE tallypack [-if infile] [-of outfile] [-single] [-double] [-help] [-seek N] [-count N]\n"
+    "\n"
+    "Reads from stdin (or infile), searches for any numbers, and writes them to \n"
+    "stdout (or outfile). Starts a new number each time it hits a non numeric char. \n"
+    "\n"
+    "Default precision is single.\n"
+    "\n";
+
+const std::string digits_256(256, '7');
+const std::string nines_255(255, '9');
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+struct pack_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string standard_input;
+    std::string expected_output;
+    std::string expected_error;
+    int expected_status;
+    // Files laid in the working folder before the run, and files expected after it.
+    std::vector<std::pair<std::string, std::string>> files_before = {};
+    std::vector<std::pair<std::string, std::string>> files_after = {};
+    std::string output_path = "";
+};
+
+// 100 bytes of text holding the numbers 1 to 25 (each number and a space, padded).
+const std::string hundred_bytes = [] {
+    std::string text;
+    for (int i = 1; i <= 25; ++i) text += std::to_string(i) + " ";
+    text.resize(99, ' ');
+    return text + "\n";
+}();
+
+const pack_case pack_cases[] = {
+    // Values and precision.
+    {"three_values_single", {}, "1 2 3\n", f32({1, 2, 3}), done(3), 0},
+    {"three_values_double", {"-double"}, "1 2 3\n", f64({1, 2, 3}), done(3), 0},
+    {"last_precision_wins", {"-double", "-single"}, "1.5\n", f32({1.5f}), done(1), 0},
+    {"number_at_end_of_input", {}, "1 2 3", f32({1, 2, 3}), done(3), 0},
+    {"point_at_end_of_input", {"-double"}, "4.", f64({4}), done(1), 0},
+    {"empty_input", {}, "", "", done(0), 0},
+    {"no_numbers", {}, "abc -+ ,;\n", "", done(0), 0},
+    {"number_rules", {"-double"},
+     "-2.5 +7 6.02e23 1.2.3 192.168.0.1 5. .5 . ... 007 2024-01-15 1,000\n",
+     f64({2.5, 7, 6.02, 23, 1.2, 192.168, 5, 0.5, 0, 0, 7, 2024, 1, 15, 1, 0}), done(16), 0},
+    {"high_and_zero_bytes_separate", {}, std::string("1\xC8" "2\n3\0" "4\n", 8), f32({1, 2, 3, 4}),
+     done(4), 0},
+    {"crlf_lines", {}, "1\r\n2\r\n", f32({1, 2}), done(2), 0},
+    {"longest_number_is_infinity", {}, nines_255 + " ", f32({infinity}), done(1), 0},
+    {"rounded_once_more_to_single", {}, "0.1 16777217\n", f32({0.1f, 16777216.0f}), done(2), 0},
+    {"long_decimal_double", {"-double"}, "3.14159265358979323846264338327950288 \n",
+     f64({3.14159265358979323846264338327950288}), done(1), 0},
+
+    // The value window.
+    {"seek_one_count_one", {"-seek", "1", "-count", "1"}, "10 20 30\n", f32({20}), done(1), 0},
+    {"seek_two_count_three", {"-seek", "2", "-count", "3"}, "10 20 30 40 50 60 70\n",
+     f32({30, 40, 50}), done(3), 0},
+    {"count_zero", {"-count", "0"}, "10 20\n", "", done(0), 0},
+    {"seek_five_count_zero", {"-seek", "5", "-count", "0"}, "10 20\n", "", done(0), 0},
+    {"seek_zero_and_negatives_are_off", {"-seek", "0", "-seek", "-5", "-count", "-1"}, "1 2\n",
+     f32({1, 2}), done(2), 0},
+    {"seek_past_the_end", {"-seek", "9"}, "1 2\n", "", done(0), 0},
+    {"seek_saturates_far_beyond_64_bits", {"-seek", "99999999999999999999999999"}, "1 2\n", "",
+     done(0), 0},
+    {"count_reads_leading_digits", {"-count", " +1kb"}, "1 2\n", f32({1}), done(1), 0},
+    {"count_without_digits_is_zero", {"-count", "abc"}, "1 2\n", "", done(0), 0},
+    {"count_stops_number_at_end", {"-count", "2"}, "1 2 3", f32({1, 2}), done(2), 0},
+
+    // The command line.
+    {"help", {"help"}, "1\n", usage, "", 0},
+    {"dash_help_stops_the_scan", {"-double", "-help", "-if"}, "1\n", usage, "", 0},
+    {"help_after_output_file", {"-of", "out.bin", "help"}, "1\n", usage, "", 0, {},
+     {{"out.bin", ""}}},
+    {"output_file_named_help", {"-of", "help"}, "1\n", "", done(1), 0, {}, {{"help", f32({1})}}},
+    {"missing_input_file", {"-if"}, "1\n", "Error: -if flag with no input file.\n", "", 2},
+    {"missing_output_file", {"-silent", "-of"}, "1\n", "Error: -of flag with no output file.\n",
+     "", 2},
+    {"missing_seek", {"-seek"}, "1\n", "Error: -seek flag with no seek.\n", "", 2},
+    {"missing_count", {"-count", "1", "-count"}, "1\n", "Error: -count flag with no count.\n",
+     "", 2},
+    {"unknown_spellings_ignored", {"--double", "-DOUBLE", "double", ""}, "1\n", f32({1}),
+     done(1), 0},
+    {"value_is_only_a_value", {"-if", "-count", "3"}, "", f32({5, 6}), progress(0, 95) + done(2), 0,
+     {{"-count", "5 6\n"}}},
+    {"input_cannot_be_opened", {"-silent", "-if", "missing.txt"}, "1\n",
+     "Error: could not open missing.txt for reading.\n", "", 1},
+    {"output_cannot_be_opened", {"-of", "no/such/folder.bin"}, "1\n",
+     "Error: could not open no/such/folder.bin for writing.\n", "", 1},
+    {"later_input_replaces_earlier", {"-if", "a.txt", "-if", "b.txt"}, "", f32({2}),
+     progress(0, 95) + done(1), 0,
+     {{"a.txt", "1\n"}, {"b.txt", "2\n"}}},
+    {"silent", {"-silent", "-if", "data.txt"}, "", f32({1, 2}), "", 0, {{"data.txt", "1 2\n"}}},
+
+    // Files and progress.
+    {"files_in_and_out", {"-if", "in.txt", "-of", "out.bin", "-double"}, "", "",
+     progress(0, 95) + done(2), 0,
+     {{"in.txt", "1.5 2.5\n"}}, {{"out.bin", f64({1.5, 2.5})}}},
+    {"progress_over_100_bytes", {"-if", "in.txt"}, "", f32({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+     14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}), progress(0, 95) + done(25), 0,
+     {{"in.txt", hundred_bytes}}},
+    {"progress_stops_with_the_window", {"-if", "in.txt", "-count", "1"}, "", f32({1}),
+     progress(0, 10) + done(1), 0, {{"in.txt", "1 2 3 4 5 6 7 8 9 10\n"}}},
+    {"empty_file_shows_no_progress", {"-if", "in.txt"}, "", "", done(0), 0, {{"in.txt", ""}}},
+
+    // The over-long number: reported, values before it kept, status 1.
+    {"number_too_long_at_start", {}, digits_256 + " 1\n", "",
+     "Float too big - can not fit in buffer at line 0, char 256.", 1},
+    {"number_too_long_keeps_values", {"-silent"}, "1 2\n" + digits_256, f32({1, 2}),
+     "Float too big - can not fit in buffer at line 1, char 256.", 1},
+    {"carriage_returns_at_line_start_take_no_column", {}, "1\n\r\r" + digits_256, f32({1}),
+     "Float too big - can not fit in buffer at line 1, char 256.", 1},
+    {"other_carriage_returns_take_a_column", {}, "a\r\r" + digits_256, "",
+     "Float too big - can not fit in buffer at line 0, char 259.", 1},
+    {"progress_before_the_report", {"-if", "in.txt"}, "", f32({2}),
+     progress(0, 80) + "Float too big - can not fit in buffer at line 0, char 258.", 1,
+     {{"in.txt", "2 " + std::string(298, '3')}}},
+
+    // Read and write failures never end as success.
+    {"input_is_a_folder", {"-if", "."}, "", "", "Error: could not read ..\n", 1},
+    {"output_file_full", {"-of", "/dev/full"}, "1 2\n", "",
+     "Error: could not write /dev/full.\n", 1},
+    {"standard_output_full", {}, "1 2\n", "", "Error: could not write standard output.\n", 1, {},
+     {}, "/dev/full"},
+    {"standard_output_full_after_too_long", {}, "1 " + digits_256, "",
+     "Float too big - can not fit in buffer at line 0, char 258."
+     "Error: could not write standard output.\n", 1, {}, {}, "/dev/full"},
+    {"help_to_full_output", {"help"}, "", "", "Error: could not write standard output.\n", 1, {},
+     {}, "/dev/full"},
+};
+
+void PrintTo(const pack_case& c, std::ostream* out) { *out << c.name; }
+
+class tallypack_run : public testing::TestWithParam<pack_case> {};
+
+TEST_P(tallypack_run, gives_exact_bytes_and_status) {
+    const pack_case& c = GetParam();
+    const std::string folder = tally_test::make_scratch_folder();
+    for (const auto& [name, bytes] : c.files_before) tally_test::write_file(folder + "/" + name, bytes);
+
+    const tally_test::tool_run run =
+        run_tool({TALLYPACK_PATH, c.arguments, c.standard_input, folder, c.output_path});
+
+    EXPECT_EQ(run.standard_output, c.expected_output);
+    EXPECT_EQ(run.standard_error, c.expected_error);
+    EXPECT_EQ(run.exit_status, c.expected_status);
+    for (const auto& [name, bytes] : c.files_after) {
+        EXPECT_TRUE(tally_test::file_exists(folder + "/" + name)) << name;
+        EXPECT_EQ(tally_test::read_file(folder + "/" + name), bytes) << name;
+    }
+    tally_test::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, tallypack_run, testing::ValuesIn(pack_cases),
+                         [](const testing::TestParamInfo<pack_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Inputs larger than one read block: numbers across block boundaries, and
+// progress lines at exact byte counts over many blocks.
+TEST(tallypack_large_input, numbers_across_blocks_and_exact_progress) {
+    std::string text;
+    std::string expected;
+    for (int i = 0; text.size() < 1'000'000; ++i) {
+        const double value = i * 1.25;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.2f%s", value, i % 7 == 0 ? "\r\n" : " ");
+        text += buffer;
+        expected += f64({value});
+    }
+    const std::string folder = tally_test::make_scratch_folder();
+    tally_test::write_file(folder + "/in.txt", text);
+
+    const tally_test::tool_run run =
+        run_tool({TALLYPACK_PATH, {"-double", "-if", "in.txt"}, "", folder, ""});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.standard_output == expected);
+    EXPECT_EQ(run.standard_error, progress(0, 95) + done(static_cast<int>(expected.size() / 8)));
+
+    const tally_test::tool_run piped = run_tool({TALLYPACK_PATH, {"-double"}, text, folder, ""});
+    EXPECT_TRUE(piped.standard_output == expected);
+    tally_test::remove_folder(folder);
+}
+
+}  // namespace
