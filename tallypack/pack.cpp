@@ -1,34 +1,259 @@
 // Scanning text for numbers and writing them as raw records.
+//
+// The scan takes the text 64 bytes at a time: one pass marks which bytes are
+// digits, points and line ends, and the numbers are then found from those
+// marks, so that finding one number does not wait on the one before. Most
+// numbers are converted straight from the block with whole-word arithmetic;
+// the rest, and the last bytes of a block, go through a byte-by-byte scan.
+// Both give the same values, the same report positions and the same output.
 #include "pack.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <iterator>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tally {
 
 namespace {
 
-// True for the bytes that make up numbers: the digits and the point. Every
-// other byte, the zero byte and bytes from 128 up included, separates them.
-constexpr std::array<bool, 256> number_bytes = [] {
-    std::array<bool, 256> table{};
-    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
-    table['.'] = true;
+// What a byte means to the scanner. Digits and the point make up numbers;
+// every other byte, the zero byte and bytes from 128 up included, separates
+// them, and line feeds and carriage returns also move the report position.
+enum byte_class : unsigned char { separator, number_byte, line_feed, carriage_return };
+
+constexpr std::array<byte_class, 256> byte_classes = [] {
+    std::array<byte_class, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = number_byte;
+    table['.'] = number_byte;
+    table['\n'] = line_feed;
+    table['\r'] = carriage_return;
     return table;
 }();
 
-inline bool is_number_byte(char c) { return number_bytes[static_cast<unsigned char>(c)]; }
+inline byte_class class_of(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
 
-const char* skip_number_bytes(const char* p, const char* end) {
-    while (p < end && is_number_byte(*p)) ++p;
+inline const char* skip_number_bytes(const char* p, const char* end) {
+    while (p < end && class_of(*p) == number_byte) ++p;
     return p;
 }
 
-// A number just finished: through the window and, if taken, to the output.
-scan_end take_number(const char* digits, std::size_t length, const tool_settings& settings,
-                     run_counters& counters, output_buffer& out) {
-    const double value = number_value(digits, length);
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Every integer up to 2^53 is a double, and so is every power of ten up to
+// 10^22 (5^22 < 2^53).
+constexpr std::uint64_t largest_exact_integer = std::uint64_t{1} << 53;
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::size_t largest_exact_power = std::size(exact_powers_of_ten) - 1;
+
+constexpr std::uint64_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
+                                                   100000, 1000000, 10000000, 100000000};
+
+// The one rounding of the division of two exact doubles is the correct
+// rounding of the decimal. That needs the division done in double precision
+// itself: 32-bit x86 builds use SSE2 for it, as the x87 unit's wider
+// intermediate result would round twice.
+inline double exact_decimal(std::uint64_t integer, std::size_t fraction_digits) {
+    const double whole = static_cast<double>(static_cast<std::int64_t>(integer));  // < 2^63
+    return whole / exact_powers_of_ten[fraction_digits];
+}
+
+// The divisor of a run of one word, by its length + 8 - the place of its
+// point: 10^(digits after the point). A run without a point is at most 8
+// long, and the place taken for its point (a later run's, or 9) is past its
+// end, which gives 1.
+constexpr double one_word_divisors[] = {1,   1,   1,   1,   1,   1,   1,   1,   1,  1e0,
+                                        1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// ---- Eight bytes at a time ------------------------------------------------
+
+// A word holds eight bytes of text, the first in its lowest bits whatever the
+// host's byte order. Byte arithmetic keeps to 7 bits, so that nothing
+// carries from one byte into the next.
+namespace word {
+
+constexpr std::uint64_t ones = 0x0101010101010101;
+constexpr std::uint64_t high_bits = ones * 0x80;
+constexpr std::uint64_t low_bits = ones * 0x7f;
+constexpr std::uint64_t all = ~std::uint64_t{0};
+
+inline std::uint64_t load(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (w >> (8 * i) & 0xff);
+        w = reversed;
+    }
+    return w;
+}
+
+// The high bit of every byte that equals c.
+inline std::uint64_t equal_to(std::uint64_t w, char c) {
+    const std::uint64_t differ = w ^ (ones * static_cast<unsigned char>(c));
+    return ~(((differ & low_bits) + low_bits) | differ) & high_bits;
+}
+
+// The high bit of every byte that is a digit.
+inline std::uint64_t digits(std::uint64_t w) {
+    const std::uint64_t low = w & low_bits;
+    const std::uint64_t at_least_zero = low + ones * (0x80 - '0');
+    const std::uint64_t above_nine = low + ones * (0x7f - '9');
+    return at_least_zero & ~above_nine & ~w & high_bits;
+}
+
+// The high bits of the eight bytes gathered into the low 8 bits, byte i to
+// bit i: the multiplication moves each bit to its place in the top byte, and
+// no two of its partial products meet.
+inline unsigned gather_high_bits(std::uint64_t marks) {
+    return static_cast<unsigned>(((marks >> 7) * 0x0102040810204080) >> 56);
+}
+
+// The first n bytes (n from 0 to 15, all bytes from 8 up); the shifts are
+// split so that 8 and more stay defined.
+constexpr std::uint64_t first_bytes(std::uint64_t w, unsigned n) {
+    const unsigned half = 4 * n;
+    return w & ~((all << half) << half);
+}
+
+// The first n bytes moved to the top, zeros below them.
+inline std::uint64_t lift_first(std::uint64_t w, unsigned n) {
+    const unsigned half = 4 * (8 - n);
+    return (w << half) << half;
+}
+
+// Eight digit values (0 to 9, the first the most significant) as one integer:
+// pairs, then fours, then the eight, each step one multiplication.
+inline std::uint64_t eight_digits(std::uint64_t values) {
+    values = values * 10 + (values >> 8);  // bytes 0, 2, 4 and 6 hold 2-digit pairs
+    const std::uint64_t pairs = 0x000000ff000000ff;
+    return ((values & pairs) * (100 + (std::uint64_t{1000000} << 32)) +
+            ((values >> 16) & pairs) * (1 + (std::uint64_t{10000} << 32))) >> 32;
+}
+
+}  // namespace word
+
+// The integer of the digits of a run of at most 8 * words bytes, with its
+// point (if any) at point_at, or at 8 * words or more for none. The point's byte is cut
+// out by moving the bytes after it down by one, and only then are the bytes
+// made digit values, so that no borrow from the point reaches a digit;
+// borrows from the bytes after the run only move up, into bytes not used.
+// Which case a number is in (where its point is, how many words it fills)
+// changes from number to number, so the choices are made by arithmetic and
+// masks, not by branches that the processor would guess wrong.
+//
+// bytes_in_word[n - 8 * i + 24] is how many of the first n bytes of a run
+// fall in its word i (n up to 32); tables, as compilers turn a clamp into
+// branches.
+constexpr std::array<unsigned, 64> bytes_in_word = [] {
+    std::array<unsigned, 64> table{};
+    for (unsigned k = 0; k < 64; ++k) table[k] = std::clamp(k, 24u, 32u) - 24;
+    return table;
+}();
+
+constexpr std::array<std::uint64_t, 9> first_bytes_mask = [] {
+    std::array<std::uint64_t, 9> table{};
+    for (unsigned n = 0; n < 9; ++n) table[n] = word::first_bytes(word::all, n);
+    return table;
+}();
+
+template <unsigned words>
+inline std::uint64_t run_integer(const char* run, unsigned digit_count, unsigned point_at) {
+    std::uint64_t raw[words + 1];
+    for (unsigned i = 0; i < words; ++i) raw[i] = word::load(run + 8 * i);
+    raw[words] = 0;  // the byte moved into the last word is past every digit
+    std::uint64_t integer = 0;
+    for (unsigned i = 0; i < words; ++i) {
+        const std::uint64_t keep = first_bytes_mask[bytes_in_word[point_at - 8 * i + 24]];
+        const std::uint64_t moved_down = (raw[i] >> 8) | (raw[i + 1] << 56);
+        const std::uint64_t values = ((raw[i] & keep) | (moved_down & ~keep)) - word::ones * '0';
+        const unsigned count = bytes_in_word[digit_count - 8 * i + 24];
+        integer = integer * integer_powers_of_ten[count] +
+                  word::eight_digits(word::lift_first(values, count));
+    }
+    return integer;
+}
+
+}  // namespace
+
+// ---- Marks for 64 bytes ---------------------------------------------------
+
+// Portable: eight words of eight bytes.
+chunk_marks mark_chunk_by_words(const char* p) {
+    chunk_marks marks{0, 0, 0};
+    for (unsigned i = 0; i < 8; ++i) {
+        const std::uint64_t w = word::load(p + 8 * i);
+        const std::uint64_t points = word::equal_to(w, '.');
+        const std::uint64_t numbers = word::digits(w) | points;
+        const std::uint64_t line_ends = word::equal_to(w, '\n') | word::equal_to(w, '\r');
+        marks.numbers |= std::uint64_t{word::gather_high_bits(numbers)} << (8 * i);
+        marks.points |= std::uint64_t{word::gather_high_bits(points)} << (8 * i);
+        marks.line_ends |= std::uint64_t{word::gather_high_bits(line_ends)} << (8 * i);
+    }
+    return marks;
+}
+
+chunk_marks mark_chunk(const char* p) {
+#if defined(__SSE2__)
+    // Four compares of 16 bytes each; movemask gathers their results.
+    chunk_marks marks{0, 0, 0};
+    const __m128i zero_digit = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i line_feed_byte = _mm_set1_epi8('\n');
+    const __m128i carriage_return_byte = _mm_set1_epi8('\r');
+    for (unsigned i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i values = _mm_sub_epi8(bytes, zero_digit);
+        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, nine), values);
+        const __m128i points = _mm_cmpeq_epi8(bytes, point);
+        const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed_byte),
+                                               _mm_cmpeq_epi8(bytes, carriage_return_byte));
+        const auto gather = [](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+        };
+        marks.numbers |= gather(_mm_or_si128(digits, points)) << (16 * i);
+        marks.points |= gather(points) << (16 * i);
+        marks.line_ends |= gather(line_ends) << (16 * i);
+    }
+    return marks;
+#else
+    return mark_chunk_by_words(p);
+#endif
+}
+
+namespace {
+
+// Whether every run marked in the window has at most 23 bytes and at most
+// one point, so that all take the quick conversion. A point is a second one
+// when the mark of an earlier point in its run reaches it: the marks spread
+// forward through number bytes, twice as far at each step (31 bytes in
+// all), and "through" marks the bytes with 2^k number bytes up to them.
+inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
+    std::uint64_t seen = points;
+    std::uint64_t through = numbers;
+    for (unsigned step = 1; step < 16; step *= 2) {
+        seen |= (seen << step) & through;
+        through &= through << step;
+    }
+    const std::uint64_t long_runs = through & (through << 8);  // 24 number bytes up to here
+    seen |= (seen << 16) & through;
+    return ((points & (seen << 1)) | long_runs) == 0;
+}
+
+// ---- Values to the output -------------------------------------------------
+
+// A value obtained: through the window and, if taken, to the output.
+inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
+                           output_buffer& out) {
     counters.values_taken += 1;
     switch (window_verdict(settings, counters)) {
     case verdict::stop:
@@ -40,14 +265,58 @@ scan_end take_number(const char* digits, std::size_t length, const tool_settings
     }
     char record[8];
     const std::size_t size = encode_record(value, settings.precision, record);
-    if (!append_output(out, record, size)) return scan_end::write_failed;
+    if (!append_output(out, record, size)) [[unlikely]]
+        return scan_end::write_failed;
     counters.values_written += 1;
     return scan_end::more;
 }
 
+// A number just finished: converted, then as any value.
+inline scan_end take_number(const char* digits, std::size_t length, const tool_settings& settings,
+                            run_counters& counters, output_buffer& out) {
+    return take_value(number_value(digits, length), settings, counters, out);
+}
+
+// How many of the next values the window is sure to take: none while values
+// are still being passed over, else those left before the count is reached.
+inline std::int64_t sure_takes(const tool_settings& settings, const run_counters& counters) {
+    if (settings.seek >= 0 && counters.values_taken < settings.seek) return 0;
+    if (settings.count < 0) return no_limit;
+    return std::max<std::int64_t>(0, settings.count - counters.values_written);
+}
+
 }  // namespace
 
-double number_value(const char* digits, std::size_t length) {
+bool fast_number_value(const char* digits, std::size_t length, double& value) {
+    const char* p = digits;
+    const char* const end = digits + length;
+    std::uint64_t integer = 0;
+    // Stopping as soon as the integer passes 2^53 also keeps it from
+    // overflowing: 2^53 * 10 + 9 < 2^64.
+    for (; p < end && is_digit(*p); ++p) {
+        integer = integer * 10 + static_cast<unsigned>(*p - '0');
+        if (integer > largest_exact_integer) return false;
+    }
+    const bool whole_digits = p != digits;
+    std::size_t fraction_digits = 0;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p < end && is_digit(*p); ++p) {
+            integer = integer * 10 + static_cast<unsigned>(*p - '0');
+            if (integer > largest_exact_integer) return false;
+        }
+        fraction_digits = static_cast<std::size_t>(p - fraction);
+        if (fraction_digits > largest_exact_power) return false;
+    }
+    if (!whole_digits && fraction_digits == 0) {
+        value = 0;  // points only
+        return true;
+    }
+    value = exact_decimal(integer, fraction_digits);
+    return true;
+}
+
+double library_number_value(const char* digits, std::size_t length) {
     double value = 0;
     // The fixed format reads digits with an optional point and fraction and
     // nothing else, whatever the locale, and stops at a second point.
@@ -64,64 +333,270 @@ double number_value(const char* digits, std::size_t length) {
     return value;
 }
 
+double number_value(const char* digits, std::size_t length) {
+    double value;
+    if (fast_number_value(digits, length, value)) [[likely]]
+        return value;
+    return library_number_value(digits, length);
+}
+
+namespace {
+
+// A run of at most 23 bytes with at most one point, read in place (24 bytes
+// from run must be readable). points marks the points from the run's first
+// byte on; marks past the run are allowed.
+inline double run_value_in_place(const char* run, unsigned length, std::uint64_t points) {
+    // The first point, or 9 when there is none in the first 9 bytes.
+    const unsigned first_point = static_cast<unsigned>(std::countr_zero(points | 0x200));
+    // All the digits, when first_point is the run's one point or past it.
+    const unsigned digit_count = length - (first_point < length);
+    if (digit_count <= 8) [[likely]] {
+        // The usual number: its digits fit one word. Its point, if any, is
+        // first_point, at most byte 8; the bytes from one further on are the
+        // bytes after it, moved down by one. When the run has no point,
+        // first_point is past it: nothing used moves, and the divisor is 1.
+        const unsigned point_at = first_point;
+        const std::uint64_t keep = word::first_bytes(word::all, point_at);
+        const std::uint64_t values =
+            ((word::load(run) & keep) | (word::load(run + 1) & ~keep)) - word::ones * '0';
+        const double whole = static_cast<double>(
+            static_cast<std::int64_t>(word::eight_digits(word::lift_first(values, digit_count))));
+        return whole / one_word_divisors[length + 8 - point_at];
+    }
+    const std::uint64_t run_points = points & ~(word::all << length);
+    const unsigned has_point = run_points != 0;
+    const unsigned all_digits = length - has_point;
+    const unsigned point_at = has_point ? static_cast<unsigned>(std::countr_zero(run_points)) : 32;
+    const unsigned fraction_digits = (length - 1 - point_at) & (0 - has_point);
+    if (length <= 15) {
+        // At most 15 digits: the integer is below 10^15 < 2^53, always exact.
+        return exact_decimal(run_integer<2>(run, all_digits, point_at), fraction_digits);
+    }
+    if (all_digits <= 19) {  // below 10^19, so no overflow
+        const std::uint64_t integer = run_integer<3>(run, all_digits, point_at);
+        if (integer <= largest_exact_integer) return exact_decimal(integer, fraction_digits);
+    }
+    return library_number_value(run, length);
+}
+
+}  // namespace
+
+double marked_run_value(const char* run, unsigned length, std::uint64_t run_points) {
+    return run_value_in_place(run, length, run_points);
+}
+
 void report_number_too_long(const number_scanner& scanner) {
     std::fprintf(stderr, "Float too big - can not fit in buffer at line %lld, char %lld.",
                  static_cast<long long>(scanner.line), static_cast<long long>(scanner.column));
 }
 
-scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
-                    run_counters& counters, output_buffer& out, const char* begin,
-                    const char* end) {
-    const char* p = begin;
-    if (scanner.pending_length != 0) {
-        // Go on with the number that the previous block ended in.
-        const char* run_end = skip_number_bytes(p, end);
-        const std::size_t length = static_cast<std::size_t>(run_end - p);
-        if (scanner.pending_length + length > max_number_length) {
-            scanner.column += static_cast<std::int64_t>(max_number_length + 1 - scanner.pending_length);
-            return scan_end::number_too_long;
+namespace {
+
+// Where the scan of one block stands: the report position is kept as the
+// offset (from the block's first byte) of the byte in column 1 of the
+// current line, so the byte at offset i is in column i - line_start + 1 and
+// nothing is counted per byte.
+struct block_scan {
+    number_scanner& scanner;
+    const char* const begin;
+    const char* const end;
+    std::int64_t line_start;
+
+    std::int64_t offset_of(const char* p) const { return static_cast<std::int64_t>(p - begin); }
+
+    void line_end_at(const char* p) {
+        if (*p == '\n') {
+            scanner.line += 1;
+            line_start = offset_of(p) + 1;
+        } else if (offset_of(p) == line_start) {
+            line_start += 1;  // a carriage return at the start of a line takes no column
         }
-        std::memcpy(scanner.pending + scanner.pending_length, p, length);
-        scanner.pending_length += length;
-        scanner.column += static_cast<std::int64_t>(length);
-        if (run_end == end) return scan_end::more;
-        const std::size_t pending_length = scanner.pending_length;
-        scanner.pending_length = 0;
-        const scan_end taken = take_number(scanner.pending, pending_length, settings, counters, out);
-        if (taken != scan_end::more) return taken;
-        p = run_end;
     }
+
+    // The line ends among the marked bytes of the chunk at p, in order.
+    void line_ends_in(const char* p, std::uint64_t marks) {
+        for (; marks != 0; marks &= marks - 1) line_end_at(p + std::countr_zero(marks));
+    }
+
+    // Leaves the scanner's column at that of the byte before next.
+    scan_end leave(const char* next, scan_end how) {
+        scanner.column = offset_of(next) - line_start;
+        return how;
+    }
+};
+
+// The byte-by-byte scan, for what is left of a block after the chunks, and
+// for the numbers the chunks leave to it. Starts at p, a byte that does not
+// continue a number; returns at the end of the block or of the run.
+scan_end scan_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                    output_buffer& out, const char* p) {
+    number_scanner& scanner = scan.scanner;
+    const char* const end = scan.end;
     while (p < end) {
-        const char c = *p;
-        if (!is_number_byte(c)) {
-            if (c == '\n') {
-                scanner.line += 1;
-                scanner.column = 0;
-            } else if (c != '\r' || scanner.column != 0) {
-                // A carriage return at the start of a line takes no column.
-                scanner.column += 1;
-            }
+        const byte_class c = class_of(*p);
+        if (c != number_byte) {
+            if (c != separator) scan.line_end_at(p);
             ++p;
             continue;
         }
         const char* run_end = skip_number_bytes(p, end);
         const std::size_t length = static_cast<std::size_t>(run_end - p);
-        if (length > max_number_length) {
-            scanner.column += static_cast<std::int64_t>(max_number_length + 1);
-            return scan_end::number_too_long;
-        }
-        scanner.column += static_cast<std::int64_t>(length);
+        if (length > max_number_length) [[unlikely]]
+            return scan.leave(p + max_number_length + 1, scan_end::number_too_long);
         if (run_end == end) {
             // The separator that finishes it is in a later block.
             std::memcpy(scanner.pending, p, length);
             scanner.pending_length = length;
-            return scan_end::more;
+            break;
         }
         const scan_end taken = take_number(p, length, settings, counters, out);
-        if (taken != scan_end::more) return taken;
+        if (taken != scan_end::more) [[unlikely]]
+            return scan.leave(run_end, taken);
         p = run_end;
     }
+    return scan.leave(end, scan_end::more);
+}
+
+// The scan by windows of 64 bytes, while the block holds 32 bytes beyond the
+// window, so that up to 24 bytes of a number that starts in it can be read
+// as words. A window starts at a byte that does not continue a number, and
+// takes the numbers that end in it; the next window starts at the first one
+// that does not. Returns more with resume at the first byte not scanned, or
+// how the scan ended.
+template <precision record_precision>
+scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                      output_buffer& out, const char* p, const char*& resume) {
+    constexpr std::size_t record = record_size(record_precision);
+    const char* const end = scan.end;
+
+    // Where the output and the counters stand, kept in locals: records are
+    // stored through a char pointer, which would make the compiler reload
+    // anything kept in memory. room is how many values the window is sure
+    // to take and the buffer can hold, so the usual value needs one check.
+    char* const records = out.bytes.data();
+    std::size_t used = out.used;
+    std::int64_t room = 0;
+    std::int64_t room_given = 0;
+    const auto sync = [&] {
+        const std::int64_t written_here = room_given - room;
+        out.used = used;
+        counters.values_taken += written_here;
+        counters.values_written += written_here;
+        room_given = room;
+    };
+    const auto refill = [&] {
+        used = out.used;
+        room = std::min(sure_takes(settings, counters),
+                        static_cast<std::int64_t>((out.bytes.size() - used) / record));
+        room_given = room;
+    };
+    refill();
+    // The line ends among the first bytes of the window, up to (not with) byte n.
+    const auto below = [](unsigned n) { return ~((word::all << (n / 2)) << (n - n / 2)); };
+
+    while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
+        const chunk_marks marks = mark_chunk(p);
+        std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
+        // A run ends at a marked byte whose next byte is not marked; the
+        // window cannot tell for its last byte.
+        std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        if (room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
+            [[likely]] {
+            // The usual window: every number in it is converted quickly, and
+            // the output has room for all of them.
+            const std::size_t used_before = used;
+            for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+                const unsigned start = static_cast<unsigned>(std::countr_zero(starts));
+                const unsigned length = static_cast<unsigned>(std::countr_zero(ends)) + 1 - start;
+                encode_record(run_value_in_place(p + start, length, marks.points >> start),
+                              record_precision, records + used);
+                used += record;
+            }
+            room -= static_cast<std::int64_t>((used - used_before) / record);
+        }
+        for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+            const unsigned start = static_cast<unsigned>(std::countr_zero(starts));
+            const unsigned length = static_cast<unsigned>(std::countr_zero(ends)) + 1 - start;
+            const char* const run = p + start;
+            const std::uint64_t run_points = (marks.points >> start) & ~(word::all << length);
+            const double value = length <= 23 && (run_points & (run_points - 1)) == 0
+                                     ? run_value_in_place(run, length, run_points)
+                                     : number_value(run, length);  // several points, or long
+            if (room > 0) {
+                encode_record(value, record_precision, records + used);
+                used += record;
+                room -= 1;
+                continue;
+            }
+            sync();
+            const scan_end taken = take_value(value, settings, counters, out);
+            refill();
+            if (taken != scan_end::more) {
+                scan.line_ends_in(p, marks.line_ends & below(start));
+                return scan.leave(run + length, taken);
+            }
+        }
+        // The first number that does not end in the window, or 64 for none.
+        const unsigned advance = static_cast<unsigned>(std::countr_zero(starts));
+        if (advance == 0) [[unlikely]] {
+            // A run of 64 bytes or more, from the bytes: it ends in the
+            // block, or is left pending at its end.
+            sync();
+            const char* const run_end = skip_number_bytes(p, end);
+            const std::size_t length = static_cast<std::size_t>(run_end - p);
+            if (length > max_number_length)
+                return scan.leave(p + max_number_length + 1, scan_end::number_too_long);
+            if (run_end == end) {
+                std::memcpy(scan.scanner.pending, p, length);
+                scan.scanner.pending_length = length;
+                resume = end;  // nothing left for the byte scan
+                return scan_end::more;
+            }
+            const scan_end taken = take_number(p, length, settings, counters, out);
+            refill();
+            if (taken != scan_end::more) return scan.leave(run_end, taken);
+            p = run_end;
+            continue;
+        }
+        scan.line_ends_in(p, marks.line_ends & below(advance));
+        p += advance;
+    }
+    sync();
+    resume = p;
     return scan_end::more;
+}
+
+}  // namespace
+
+scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
+                    run_counters& counters, output_buffer& out, const char* begin,
+                    const char* end) {
+    block_scan scan{scanner, begin, end, -scanner.column};
+    const char* p = begin;
+    if (scanner.pending_length != 0) {
+        // Go on with the number that the previous block ended in.
+        const char* run_end = skip_number_bytes(p, end);
+        const std::size_t length = static_cast<std::size_t>(run_end - p);
+        if (scanner.pending_length + length > max_number_length)
+            return scan.leave(p + (max_number_length + 1 - scanner.pending_length),
+                              scan_end::number_too_long);
+        std::memcpy(scanner.pending + scanner.pending_length, p, length);
+        scanner.pending_length += length;
+        if (run_end == end) return scan.leave(end, scan_end::more);
+        const std::size_t pending_length = scanner.pending_length;
+        scanner.pending_length = 0;
+        const scan_end taken = take_number(scanner.pending, pending_length, settings, counters, out);
+        if (taken != scan_end::more) return scan.leave(run_end, taken);
+        p = run_end;
+    }
+
+    const char* resume = p;  // where the byte scan takes over
+    const scan_end windows =
+        settings.precision == precision::float32
+            ? scan_windows<precision::float32>(scan, settings, counters, out, p, resume)
+            : scan_windows<precision::float64>(scan, settings, counters, out, p, resume);
+    if (windows != scan_end::more) return windows;
+    return scan_bytes(scan, settings, counters, out, resume);
 }
 
 scan_end finish_input(number_scanner& scanner, const tool_settings& settings,

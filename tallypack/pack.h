@@ -26,6 +26,36 @@ enum class scan_end { more, stop, number_too_long, write_failed };
 // number, correctly rounded to double; 0 if no part reads as one.
 double number_value(const char* digits, std::size_t length);
 
+// The common run on its own, exactly: when the integer of the digits of its
+// leading decimal part is at most 2^53 and at most 22 digits follow the
+// point, sets value and returns true; returns false for every other run.
+bool fast_number_value(const char* digits, std::size_t length, double& value);
+
+// Any run, through the standard library's correctly rounded conversion.
+double library_number_value(const char* digits, std::size_t length);
+
+// The scanner takes text in chunks of 64 bytes and marks them first; bit i
+// of each mask stands for byte i of the chunk.
+constexpr std::size_t chunk_size = 64;
+
+struct chunk_marks {
+    std::uint64_t numbers;    // digits and points
+    std::uint64_t points;
+    std::uint64_t line_ends;  // line feeds and carriage returns
+};
+
+// The marks of the 64 bytes at p, with the processor's vector compares where
+// the build has them.
+chunk_marks mark_chunk(const char* p);
+
+// The same marks with plain 64-bit words, for any processor.
+chunk_marks mark_chunk_by_words(const char* p);
+
+// The value of a run of at most 23 bytes with at most one point, whose
+// points are marked (bit i for byte i), read in place: 24 bytes from run
+// must be readable. The same value as number_value gives the run.
+double marked_run_value(const char* run, unsigned length, std::uint64_t run_points);
+
 // Scans bytes that follow those of earlier calls. Numbers are finished by the
 // separator after them, so a number at the end of the bytes stays pending.
 scan_end scan_block(number_scanner& scanner, const tool_settings& settings,

@@ -1,0 +1,464 @@
+// The number scanner's quick paths against the slow, plain ones: every
+// conversion against the C library's correctly rounded strtod and the
+// standard library's from_chars, and the whole block scan against a
+// byte-by-byte model of the scanning rules.
+//
+// The conversion run has a fixed seed and a size for CI; set
+// TALLY_DIFFERENTIAL_COUNT to a number of strings for a longer run, which is
+// spread over the machine's cores.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "pack.h"
+
+namespace {
+
+using namespace tally;
+
+std::uint64_t bits_of(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// ---- Digit runs -----------------------------------------------------------
+
+// A random number from 0 to n - 1.
+std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
+
+// A digit run of the given length, drawn to reach the edges of the quick
+// conversions: integers just below and above 2^53, leading and trailing
+// zeros, nines, and points anywhere (none, first, last, and two unless the
+// run is to be plain, with one point at most).
+std::string make_run(std::mt19937_64& random, std::size_t length, bool plain) {
+    std::string run;
+    const auto digit = [&] { return static_cast<char>('0' + random() % 10); };
+    switch (random() % 8) {
+    case 0:  // leading zeros, then digits
+        run.assign(below(random, length + 1), '0');
+        while (run.size() < length) run += digit();
+        break;
+    case 1:  // digits, then trailing zeros
+        while (run.size() < length) run += run.size() < below(random, length + 1) ? digit() : '0';
+        break;
+    case 2: {  // near 2^53, within zeros
+        const std::uint64_t near = (std::uint64_t{1} << 53) - 400 + random() % 800;
+        std::string digits = std::to_string(near);
+        if (random() % 4 == 0) digits = std::to_string(near / (1 + random() % 1000));
+        run.assign(below(random, length + 1), '0');
+        run += digits;
+        while (run.size() < length) run += '0';
+        run.resize(length);
+        break;
+    }
+    case 3:  // nines
+        run.assign(length, '9');
+        if (random() % 2) run[below(random, length)] = digit();
+        break;
+    case 4:  // a one and zeros
+        run.assign(length, '0');
+        run[below(random, length)] = '1';
+        break;
+    default:
+        while (run.size() < length) run += digit();
+        break;
+    }
+    // Points: none, one anywhere (first and last included), or more.
+    const std::uint64_t points = random() % 16;
+    if (points < 10) {
+        run[below(random, length)] = '.';
+    } else if (points == 10 && length > 1 && !plain) {
+        run[below(random, length)] = '.';
+        run[below(random, length)] = '.';
+    } else if (points == 11) {
+        run[random() % 2 == 0 ? 0 : length - 1] = '.';
+    }
+    return run;
+}
+
+// Plain runs are at most 23 bytes long, which the scan converts in words.
+std::size_t random_length(std::mt19937_64& random, bool plain) {
+    switch (random() % 4) {
+    case 0:
+        return 1 + below(random, plain ? 23 : max_number_length);
+    case 1:
+        return 12 + below(random, 12);  // where the one-, two- and three-word paths meet
+    default:
+        return 1 + below(random, 24);
+    }
+}
+
+// The value the scanning rules give a run: strtod of its leading decimal
+// part, which is all of it up to a second point.
+double strtod_value(const std::string& run) { return std::strtod(run.c_str(), nullptr); }
+
+double from_chars_value(const std::string& run) {
+    double value = 0;
+    const auto result =
+        std::from_chars(run.data(), run.data() + run.size(), value, std::chars_format::fixed);
+    if (result.ec == std::errc::invalid_argument) return 0;
+    if (result.ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+    return value;
+}
+
+struct difference {
+    std::string run;
+    std::string path;
+    double expected;
+    double got;
+};
+
+struct differential_result {
+    std::uint64_t compared = 0;
+    std::uint64_t quick_word_runs = 0;  // runs the word conversion took
+    std::vector<difference> differences;
+};
+
+// Scans runs joined by separators in double precision and compares every
+// record, and every direct conversion, with strtod and from_chars. Half the
+// batches are plain runs only, which the scan takes a window at a time.
+void compare_batch(std::mt19937_64& random, std::size_t runs, differential_result& result) {
+    static constexpr char separators[] = {' ', '\n', '\t', ',', '-', '\r', ':', 'x'};
+    const bool plain = random() % 2 == 0;
+    std::vector<std::string> batch;
+    std::string text;
+    for (std::size_t i = 0; i < runs; ++i) {
+        batch.push_back(make_run(random, random_length(random, plain), plain));
+        text += batch.back();
+        text += separators[below(random, sizeof separators)];
+    }
+    tool_settings settings;
+    settings.precision = precision::float64;
+    run_counters counters;
+    output_buffer out{nullptr, std::vector<char>(runs * 8), 0, false};
+    number_scanner scanner;
+    // In two blocks, so that runs meet a block end as well.
+    const std::size_t cut = below(random, text.size() + 1);
+    const std::vector<char> first(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<char> second(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
+    scan_block(scanner, settings, counters, out, first.data(), first.data() + first.size());
+    scan_block(scanner, settings, counters, out, second.data(), second.data() + second.size());
+    finish_input(scanner, settings, counters, out);
+    if (out.used != runs * 8) {
+        result.differences.push_back({"(batch)", "record count", double(runs), double(out.used / 8)});
+        return;
+    }
+    for (std::size_t i = 0; i < runs; ++i) {
+        const std::string& run = batch[i];
+        const double expected = strtod_value(run);
+        double scanned;
+        std::memcpy(&scanned, out.bytes.data() + 8 * i, sizeof scanned);
+        const auto check = [&](const char* path, double got) {
+            if (bits_of(got) != bits_of(expected)) result.differences.push_back({run, path, expected, got});
+        };
+        check("from_chars", from_chars_value(run));
+        check("scan_block", scanned);
+        check("number_value", number_value(run.data(), run.size()));
+        // The word conversion reads 24 bytes from the run's start.
+        std::uint64_t points = 0;
+        for (std::size_t k = 0; k < run.size(); ++k)
+            if (run[k] == '.') points |= std::uint64_t{1} << k;
+        if (run.size() <= 23 && (points & (points - 1)) == 0) {
+            std::string padded = run + std::string(24, ' ');
+            check("marked_run_value",
+                  marked_run_value(padded.data(), static_cast<unsigned>(run.size()), points));
+            result.quick_word_runs += 1;
+        }
+        result.compared += 1;
+    }
+}
+
+std::uint64_t differential_count() {
+    const char* text = std::getenv("TALLY_DIFFERENTIAL_COUNT");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300000;
+}
+
+TEST(number_conversion, quick_paths_match_strtod_and_from_chars) {
+    std::setlocale(LC_NUMERIC, "C");
+    const std::uint64_t count = differential_count();
+    constexpr std::size_t batch_size = 4096;
+    // CI sizes run on one thread; long runs use every core.
+    const unsigned threads =
+        count > 10'000'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    std::vector<differential_result> results(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937_64 random(20261222 + t);
+            const std::uint64_t share = count / threads + (t < count % threads ? 1 : 0);
+            for (std::uint64_t done = 0; done < share && results[t].differences.size() < 20;) {
+                const std::size_t runs = static_cast<std::size_t>(std::min<std::uint64_t>(batch_size, share - done));
+                compare_batch(random, runs, results[t]);
+                done += runs;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+
+    differential_result total;
+    for (const differential_result& r : results) {
+        total.compared += r.compared;
+        total.quick_word_runs += r.quick_word_runs;
+        total.differences.insert(total.differences.end(), r.differences.begin(), r.differences.end());
+    }
+    std::printf("compared %llu runs (%llu through the word conversion), %zu differences\n",
+                static_cast<unsigned long long>(total.compared),
+                static_cast<unsigned long long>(total.quick_word_runs), total.differences.size());
+    EXPECT_EQ(total.compared, count);
+    EXPECT_GT(total.quick_word_runs, count / 3);
+    for (const difference& d : total.differences)
+        ADD_FAILURE() << d.path << " on \"" << d.run << "\": " << d.got << " instead of " << d.expected;
+}
+
+// Every length up to 255 and the edges of exactness, each checked on its own.
+TEST(number_conversion, edges_of_the_quick_conversions) {
+    std::vector<std::string> runs;
+    for (std::size_t length = 1; length <= max_number_length; ++length) {
+        // (Built by assignment: GCC 12 warns wrongly on adding strings here.)
+        std::string run(length, '9');
+        runs.push_back(run);
+        run.assign(length, '0');
+        run.back() = '7';
+        runs.push_back(run);
+        run.assign(length, '3');
+        run.front() = '.';
+        runs.push_back(run);
+        run.assign(length, '1');
+        run.back() = '.';
+        runs.push_back(run);
+        run.assign(length, '5');
+        run.replace(0, length / 2, length / 2, '2');
+        run[length / 2] = '.';
+        runs.push_back(run);
+    }
+    for (const char* run : {"9007199254740992", "9007199254740993", "9007199254740991",
+                            "900719925474099.3", "90071992547409.92", "0.9007199254740993",
+                            "00000000009007199254740993", "9007199254740992.5",
+                            "4503599627370497.5", "0.0000000000000000000001",
+                            "0.00000000000000000000001", "1.0000000000000000000000",
+                            "123456789012345.6", "12345678.9", "1234567.89", "99999999",
+                            "999999999", "0.", ".", "..", "0", "00000000", ".00000000"})
+        runs.push_back(run);
+    for (const std::string& run : runs) {
+        const double expected = strtod_value(run);
+        EXPECT_EQ(bits_of(number_value(run.data(), run.size())), bits_of(expected)) << run;
+        EXPECT_EQ(bits_of(from_chars_value(run)), bits_of(expected)) << run;
+        std::uint64_t points = 0;
+        for (std::size_t k = 0; k < run.size() && k < 64; ++k)
+            if (run[k] == '.') points |= std::uint64_t{1} << k;
+        if (run.size() <= 23 && (points & (points - 1)) == 0) {
+            const std::string padded = run + std::string(24, 'x');
+            EXPECT_EQ(bits_of(marked_run_value(padded.data(), static_cast<unsigned>(run.size()), points)),
+                      bits_of(expected))
+                << run;
+        }
+    }
+}
+
+// ---- Marks ----------------------------------------------------------------
+
+TEST(mark_chunk, marks_exactly_the_bytes) {
+    std::mt19937_64 random(7);
+    const std::string alphabet = "0123456789../\n\r :-\x80\xff";
+    for (int round = 0; round < 2000; ++round) {
+        char bytes[chunk_size];
+        for (char& c : bytes)
+            c = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[below(random, alphabet.size())];
+        chunk_marks expected{0, 0, 0};
+        for (std::size_t i = 0; i < chunk_size; ++i) {
+            const char c = bytes[i];
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if ((c >= '0' && c <= '9') || c == '.') expected.numbers |= bit;
+            if (c == '.') expected.points |= bit;
+            if (c == '\n' || c == '\r') expected.line_ends |= bit;
+        }
+        for (const chunk_marks got : {mark_chunk(bytes), mark_chunk_by_words(bytes)}) {
+            EXPECT_EQ(got.numbers, expected.numbers);
+            EXPECT_EQ(got.points, expected.points);
+            EXPECT_EQ(got.line_ends, expected.line_ends);
+        }
+    }
+}
+
+// ---- The block scan against a model --------------------------------------
+
+struct scan_outcome {
+    std::string records;
+    scan_end end = scan_end::more;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::int64_t taken = 0;
+    std::int64_t written = 0;
+};
+
+// The scanning rules byte by byte, as the tool's description states them.
+scan_outcome model_scan(const std::string& text, const tool_settings& settings) {
+    scan_outcome o;
+    std::string pending;
+    run_counters counters;
+    const auto finish = [&]() -> bool {
+        const double value = strtod_value(pending);
+        pending.clear();
+        counters.values_taken += 1;
+        const verdict v = window_verdict(settings, counters);
+        if (v == verdict::stop) return false;
+        if (v == verdict::take) {
+            char record[8];
+            o.records.append(record, encode_record(value, settings.precision, record));
+            counters.values_written += 1;
+        }
+        return true;
+    };
+    const auto done = [&](scan_end end) {
+        o.end = end;
+        o.taken = counters.values_taken;
+        o.written = counters.values_written;
+        return o;
+    };
+    for (const char c : text) {
+        o.column += 1;
+        if (c == '\n') {
+            o.line += 1;
+            o.column = 0;
+        }
+        if (c == '\r' && o.column == 1) {
+            o.column = 0;
+            continue;
+        }
+        if ((c >= '0' && c <= '9') || c == '.') {
+            pending += c;
+            if (pending.size() > max_number_length) return done(scan_end::number_too_long);
+        } else if (!pending.empty() && !finish()) {
+            return done(scan_end::stop);
+        }
+    }
+    if (!pending.empty() && !finish()) return done(scan_end::stop);
+    return done(scan_end::more);
+}
+
+// The real scan over the text cut into blocks, writing through a small
+// buffer to a temporary file, so that flushes happen in the middle of blocks.
+scan_outcome real_scan(const std::string& text, const tool_settings& base,
+                       const std::vector<std::size_t>& cuts, std::size_t buffer_size) {
+    tool_settings settings = base;
+    std::FILE* file = std::tmpfile();
+    settings.output = file;
+    output_buffer out{file, std::vector<char>(buffer_size), 0, false};
+    run_counters counters;
+    number_scanner scanner;
+    scan_end end = scan_end::more;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= cuts.size() && end == scan_end::more; ++i) {
+        const std::size_t length = i < cuts.size() ? std::min(cuts[i], text.size() - at) : text.size() - at;
+        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                      text.begin() + static_cast<std::ptrdiff_t>(at + length));
+        end = scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
+        at += length;
+    }
+    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    flush_output(out);
+    scan_outcome o;
+    o.end = end;
+    o.line = scanner.line;
+    o.column = scanner.column;
+    o.taken = counters.values_taken;
+    o.written = counters.values_written;
+    std::rewind(file);
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) o.records.append(chunk, got);
+    std::fclose(file);
+    return o;
+}
+
+// Texts of every kind of byte: numbers short and long (255 and 256
+// characters), runs of several points, line feeds and carriage returns in
+// every order, and other separators. In a plain text most stretches hold
+// plain runs only, as most texts do, with a long run or two points now and
+// then.
+std::string make_text(std::mt19937_64& random) {
+    std::string text;
+    const bool plain = random() % 2 == 0;
+    const std::size_t pieces = 1 + below(random, 600);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const std::uint64_t kind = plain && random() % 40 != 0 ? 6 + random() % 6 : random() % 12;
+        switch (kind) {
+        case 0:
+            text += "\r\n";
+            break;
+        case 1:
+            text += "\n\r\r";
+            break;
+        case 2:
+            text += static_cast<char>(random() % 2 ? '\r' : '\n');
+            break;
+        case 3: {
+            // Long runs, at line starts too; now and then one too long.
+            const std::size_t lengths[] = {40, 63, 64, 65, 100, 254, 255, 255};
+            if (random() % 2) text += '\n';
+            text += std::string(lengths[below(random, 8)] + (random() % 200 == 0 ? 1 : 0), '7');
+            break;
+        }
+        case 4:
+            text += "1.2.3";
+            break;
+        case 5:
+            text += static_cast<char>(random());  // any byte
+            break;
+        case 6:
+            text += '\n';
+            [[fallthrough]];
+        default:
+            text += make_run(random, 1 + below(random, 23), plain);
+            break;
+        }
+        const char separators[] = {' ', ' ', '\t', ',', '-', 'a', '\0'};
+        if (random() % 3 != 0) text += separators[below(random, sizeof separators)];
+    }
+    return text;
+}
+
+TEST(scan_block, matches_the_byte_by_byte_rules) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(99);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = make_text(random);
+        tool_settings settings;
+        settings.precision = random() % 2 ? precision::float32 : precision::float64;
+        if (random() % 3 == 0) settings.seek = static_cast<std::int64_t>(random() % 100);
+        if (random() % 3 == 0) settings.count = static_cast<std::int64_t>(random() % 400);
+        std::vector<std::size_t> cuts;
+        for (std::size_t n = below(random, 4); n > 0; --n) cuts.push_back(below(random, text.size() + 1));
+        const std::size_t buffer_sizes[] = {8, 24, 64, 1000, 1 << 16};
+        const std::size_t buffer_size = buffer_sizes[below(random, 5)];
+
+        const scan_outcome expected = model_scan(text, settings);
+        const scan_outcome got = real_scan(text, settings, cuts, buffer_size);
+        // Where a stopped scan leaves its position is not used; compare it
+        // only for scans that ran to their end or to a report.
+        const bool positions = expected.end != scan_end::stop;
+        EXPECT_EQ(got.end, expected.end) << "round " << round;
+        EXPECT_TRUE(got.records == expected.records) << "round " << round;
+        EXPECT_EQ(got.taken, expected.taken) << "round " << round;
+        EXPECT_EQ(got.written, expected.written) << "round " << round;
+        if (positions) {
+            EXPECT_EQ(got.line, expected.line) << "round " << round;
+            EXPECT_EQ(got.column, expected.column) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
