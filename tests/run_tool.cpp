@@ -42,6 +42,27 @@ void remove_folder(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
+std::string f32(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string f64(std::initializer_list<double> values) {
+    std::string bytes;
+    for (double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string done(long long values) { return "Done! Wrote " + std::to_string(values) + " floats.\n"; }
+
+std::string progress(int first, int last) {
+    std::string lines;
+    for (int percent = first; percent <= last; percent += 5)
+        lines += std::to_string(percent) + "% complete\n";
+    return lines;
+}
+
 tool_run run_tool(const tool_call& call) {
     const std::string folder = make_scratch_folder();
     const std::string input_path = folder + "/stdin";

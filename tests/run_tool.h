@@ -1,6 +1,7 @@
 // Runs a built program as a shell would, for the end-to-end tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,13 @@ void remove_folder(const std::string& path);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+
+// The raw records of values, as the tools write and read them.
+std::string f32(std::initializer_list<float> values);
+std::string f64(std::initializer_list<double> values);
+
+// The run summary, and the progress lines for first, first + 5, ... last per cent.
+std::string done(long long values);
+std::string progress(int first, int last);
 
 }  // namespace tally_test

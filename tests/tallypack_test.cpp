@@ -2,8 +2,6 @@
 // exact bytes of standard output, standard error, files and the exit status.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -13,27 +11,10 @@ namespace {
 
 using tally_test::run_tool;
 
-std::string f32(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    return bytes;
-}
-
-std::string f64(std::initializer_list<double> values) {
-    std::string bytes;
-    for (double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    return bytes;
-}
-
-std::string done(int values) { return "Done! Wrote " + std::to_string(values) + " floats.\n"; }
-
-// Progress lines for first, first + 5, ... up to last per cent.
-std::string progress(int first, int last) {
-    std::string lines;
-    for (int percent = first; percent <= last; percent += 5)
-        lines += std::to_string(percent) + "% complete\n";
-    return lines;
-}
+using tally_test::done;
+using tally_test::f32;
+using tally_test::f64;
+using tally_test::progress;
 
 const std::string usage =
     "USAGE tallypack [-if infile] [-of outfile] [-single] [-double] [-help] [-seek N] [-count N]\n"
@@ -212,7 +193,7 @@ TEST(tallypack_large_input, numbers_across_blocks_and_exact_progress) {
         run_tool({TALLYPACK_PATH, {"-double", "-if", "in.txt"}, "", folder, ""});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(run.standard_output == expected);
-    EXPECT_EQ(run.standard_error, progress(0, 95) + done(static_cast<int>(expected.size() / 8)));
+    EXPECT_EQ(run.standard_error, progress(0, 95) + done(static_cast<long long>(expected.size() / 8)));
 
     const tally_test::tool_run piped = run_tool({TALLYPACK_PATH, {"-double"}, text, folder, ""});
     EXPECT_TRUE(piped.standard_output == expected);
