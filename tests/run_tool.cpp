@@ -98,4 +98,24 @@ tool_run run_tool(const tool_call& call) {
     return run;
 }
 
+void PrintTo(const tool_case& c, std::ostream* out) { *out << c.name; }
+
+std::string case_name(const testing::TestParamInfo<tool_case>& info) { return info.param.name; }
+
+void expect_tool_case(const std::string& program, const tool_case& c) {
+    const std::string folder = make_scratch_folder();
+    for (const auto& [name, bytes] : c.files_before) write_file(folder + "/" + name, bytes);
+
+    const tool_run run = run_tool({program, c.arguments, c.standard_input, folder, c.output_path});
+
+    EXPECT_EQ(run.standard_output, c.expected_output);
+    EXPECT_EQ(run.standard_error, c.expected_error);
+    EXPECT_EQ(run.exit_status, c.expected_status);
+    for (const auto& [name, bytes] : c.files_after) {
+        EXPECT_TRUE(file_exists(folder + "/" + name)) << name;
+        EXPECT_EQ(read_file(folder + "/" + name), bytes) << name;
+    }
+    remove_folder(folder);
+}
+
 }  // namespace tally_test

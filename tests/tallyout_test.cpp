@@ -17,6 +17,7 @@ using tally_test::f32;
 using tally_test::f64;
 using tally_test::progress;
 using tally_test::run_tool;
+using tally_test::tool_case;
 
 const std::string usage =
     "USAGE tallyout [-format STR] [-linelength N] [-if infile] [-of outfile] \n"
@@ -44,21 +45,7 @@ const std::string hundred_bytes = [] {
     return bytes;
 }();
 
-struct print_case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string standard_input;
-    std::string expected_output;
-    std::string expected_error;
-    int expected_status;
-    std::vector<std::pair<std::string, std::string>> files_before = {};
-    std::vector<std::pair<std::string, std::string>> files_after = {};
-    std::string output_path = "";
-};
-
-void PrintTo(const print_case& c, std::ostream* out) { *out << c.name; }
-
-const print_case print_cases[] = {
+const tool_case print_cases[] = {
     // Values, templates and precision.
     {"default_template", {}, f32({1.5, 2.25}), "1.500000 2.250000 ", done(2), 0},
     {"double_precision", {"-double"}, f64({1.5, 0.1}), "1.500000 0.100000 ", done(2), 0},
@@ -133,30 +120,11 @@ const print_case print_cases[] = {
      {}, "/dev/full"},
 };
 
-class tallyout_run : public testing::TestWithParam<print_case> {};
+class tallyout_run : public testing::TestWithParam<tool_case> {};
 
-TEST_P(tallyout_run, gives_exact_bytes_and_status) {
-    const print_case& c = GetParam();
-    const std::string folder = tally_test::make_scratch_folder();
-    for (const auto& [name, bytes] : c.files_before) tally_test::write_file(folder + "/" + name, bytes);
+TEST_P(tallyout_run, gives_exact_bytes_and_status) { tally_test::expect_tool_case(TALLYOUT_PATH, GetParam()); }
 
-    const tally_test::tool_run run =
-        run_tool({TALLYOUT_PATH, c.arguments, c.standard_input, folder, c.output_path});
-
-    EXPECT_EQ(run.standard_output, c.expected_output);
-    EXPECT_EQ(run.standard_error, c.expected_error);
-    EXPECT_EQ(run.exit_status, c.expected_status);
-    for (const auto& [name, bytes] : c.files_after) {
-        EXPECT_TRUE(tally_test::file_exists(folder + "/" + name)) << name;
-        EXPECT_EQ(tally_test::read_file(folder + "/" + name), bytes) << name;
-    }
-    tally_test::remove_folder(folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases),
-                         [](const testing::TestParamInfo<print_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases), tally_test::case_name);
 
 // Text through tallypack and back through tallyout: every number's double
 // (or its float, in single precision) comes back exactly.

@@ -10,6 +10,7 @@
 namespace {
 
 using tally_test::run_tool;
+using tally_test::tool_case;
 
 using tally_test::done;
 using tally_test::f32;
@@ -29,19 +30,6 @@ const std::string digits_256(256, '7');
 const std::string nines_255(255, '9');
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-struct pack_case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string standard_input;
-    std::string expected_output;
-    std::string expected_error;
-    int expected_status;
-    // Files laid in the working folder before the run, and files expected after it.
-    std::vector<std::pair<std::string, std::string>> files_before = {};
-    std::vector<std::pair<std::string, std::string>> files_after = {};
-    std::string output_path = "";
-};
-
 // 100 bytes of text holding the numbers 1 to 25 (each number and a space, padded).
 const std::string hundred_bytes = [] {
     std::string text;
@@ -50,7 +38,7 @@ const std::string hundred_bytes = [] {
     return text + "\n";
 }();
 
-const pack_case pack_cases[] = {
+const tool_case pack_cases[] = {
     // Values and precision.
     {"three_values_single", {}, "1 2 3\n", f32({1, 2, 3}), done(3), 0},
     {"three_values_double", {"-double"}, "1 2 3\n", f64({1, 2, 3}), done(3), 0},
@@ -147,32 +135,11 @@ const pack_case pack_cases[] = {
      {}, "/dev/full"},
 };
 
-void PrintTo(const pack_case& c, std::ostream* out) { *out << c.name; }
+class tallypack_run : public testing::TestWithParam<tool_case> {};
 
-class tallypack_run : public testing::TestWithParam<pack_case> {};
+TEST_P(tallypack_run, gives_exact_bytes_and_status) { tally_test::expect_tool_case(TALLYPACK_PATH, GetParam()); }
 
-TEST_P(tallypack_run, gives_exact_bytes_and_status) {
-    const pack_case& c = GetParam();
-    const std::string folder = tally_test::make_scratch_folder();
-    for (const auto& [name, bytes] : c.files_before) tally_test::write_file(folder + "/" + name, bytes);
-
-    const tally_test::tool_run run =
-        run_tool({TALLYPACK_PATH, c.arguments, c.standard_input, folder, c.output_path});
-
-    EXPECT_EQ(run.standard_output, c.expected_output);
-    EXPECT_EQ(run.standard_error, c.expected_error);
-    EXPECT_EQ(run.exit_status, c.expected_status);
-    for (const auto& [name, bytes] : c.files_after) {
-        EXPECT_TRUE(tally_test::file_exists(folder + "/" + name)) << name;
-        EXPECT_EQ(tally_test::read_file(folder + "/" + name), bytes) << name;
-    }
-    tally_test::remove_folder(folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(cases, tallypack_run, testing::ValuesIn(pack_cases),
-                         [](const testing::TestParamInfo<pack_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(cases, tallypack_run, testing::ValuesIn(pack_cases), tally_test::case_name);
 
 // Inputs larger than one read block: numbers across block boundaries, and
 // progress lines at exact byte counts over many blocks.
