@@ -80,6 +80,10 @@ constexpr outcome carry_on{true, exit_success};
 outcome scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings);
 
+// The status to end with after a message printed on standard output: the
+// given one, or a failure if standard output could not take the message.
+int end_after_message(int status);
+
 // A signed decimal integer as option values are read: leading white space,
 // an optional sign, digits up to the first other character; 0 when there are
 // no digits; saturated at the 64-bit limits.
