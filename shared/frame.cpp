@@ -10,6 +10,8 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+}  // namespace
+
 // Usage and argument errors share standard output with the data; a usage text
 // that could not be written is a failure like any other write.
 int end_after_message(int status) {
@@ -19,8 +21,6 @@ int end_after_message(int status) {
     }
     return status;
 }
-
-}  // namespace
 
 std::int64_t parse_numeric_value(const char* text) {
     while (is_space(*text)) ++text;

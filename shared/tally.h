@@ -80,6 +80,10 @@ constexpr outcome carry_on{true, exit_success};
 outcome scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings);
 
+// The status to end with after a message printed on standard output: the
+// given one, or a failure if standard output could not take the message.
+int end_after_message(int status);
+
 // A signed decimal integer as option values are read: leading white space,
 // an optional sign, digits up to the first other character; 0 when there are
 // no digits; saturated at the 64-bit limits.
@@ -93,6 +97,15 @@ bool open_input(tool_settings& settings, const char* file_name);
 bool open_output(tool_settings& settings, const char* file_name);
 bool set_seek(tool_settings& settings, const char* value);
 bool set_count(tool_settings& settings, const char* value);
+
+// The entries both tools' option tables hold.
+constexpr option_entry single_option{"-single", false, "", set_float32};
+constexpr option_entry double_option{"-double", false, "", set_float64};
+constexpr option_entry silent_option{"-silent", false, "", set_silent};
+constexpr option_entry input_option{"-if", true, "Error: -if flag with no input file.", open_input};
+constexpr option_entry output_option{"-of", true, "Error: -of flag with no output file.", open_output};
+constexpr option_entry seek_option{"-seek", true, "Error: -seek flag with no seek.", set_seek};
+constexpr option_entry count_option{"-count", true, "Error: -count flag with no count.", set_count};
 
 // ---- Value window and progress --------------------------------------------
 

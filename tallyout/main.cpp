@@ -1,0 +1,60 @@
+// tallyout: prints raw single- or double-precision records as text through
+// a printf template.
+#include "print.h"
+
+namespace {
+
+using namespace tally;
+
+bool set_format(tool_settings& settings, const char* value) {
+    settings.format = value;
+    return true;
+}
+
+bool set_line_length(tool_settings& settings, const char* value) {
+    settings.line_length = parse_numeric_value(value);
+    return true;
+}
+
+// Tried in this order on each argument, after help.
+constexpr option_entry print_options[] = {
+    single_option,
+    double_option,
+    silent_option,
+    input_option,
+    output_option,
+    {"-format", true, "Error: -format flag with no format.", set_format},
+    {"-linelength", true, "Error: -linelength flag with no linelength.", set_line_length},
+    seek_option,
+    count_option,
+};
+
+constexpr std::string_view print_usage =
+    "USAGE tallyout [-format STR] [-linelength N] [-if infile] [-of outfile] \n"
+    "               [-single] [-double] [-seek] [-count] [-help]\n"
+    "\n"
+    "Reads floating point data from stdin (or infile), formats it and writes it to \n"
+    "stdout (or outfile). Formatting string can be specified. Default is \"%f \" \n"
+    "\n"
+    "If linelength is given, a \\n is added after that number of elements \n"
+    "\n"
+    "Default precision is single.\n"
+    "\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tool_settings settings;
+    const outcome scanned = scan_arguments(argc, argv, print_options, print_usage, settings);
+    if (!scanned.go_on) return scanned.exit_status;
+
+    format_template parsed;
+    if (!check_format_template(settings.format, parsed)) return report_refused_template(settings.format);
+
+    run_counters counters = start_counters(settings);
+    output_buffer out = make_output_buffer(settings);
+    const outcome printed = print_records(settings, parsed, counters, out);
+    if (!printed.go_on) return printed.exit_status;
+
+    return finish_run(settings, counters, out);
+}

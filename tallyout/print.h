@@ -1,0 +1,51 @@
+// tallyout: prints raw records as text through a printf template.
+#pragma once
+
+#include "tally.h"
+
+namespace tally {
+
+// A template checked and taken apart once, before the first record, so that
+// printing a value never reads the template again.
+struct format_template {
+    std::string before;  // literal text before the conversion, %% resolved
+    std::string after;   // literal text after it, %% resolved
+    bool has_conversion = false;
+    // The conversion as written ("%+08.3e"): what printf is given.
+    std::string conversion;
+    // Its parts: flags, width and precision (-1 when absent), and letter.
+    bool left_justify = false;
+    bool plus_sign = false;
+    bool space_sign = false;
+    bool alternate_form = false;
+    bool zero_pad = false;
+    int width = -1;
+    int precision = -1;
+    char letter = 0;
+    // Fields too large for a small buffer are printed piecewise (see
+    // format_value): the conversion without width and with its precision
+    // capped, and the zeros beyond the cap that a finite value gets.
+    bool wide = false;
+    std::string capped_conversion;
+    long long zeros_beyond_cap = 0;
+};
+
+// Accepts literal text, %% and at most one conversion of f, F, e, E, g, G,
+// a or A with optional flags (- + space # 0), decimal width, precision and
+// an l; widths and precisions beyond 2147483647 are refused.
+bool check_format_template(std::string_view text, format_template& parsed);
+
+// Prints the refusal of a template on standard output; gives the status.
+int report_refused_template(std::string_view text);
+
+// Appends the text of one value, byte for byte what printf prints for the
+// template; false on a write error, or when printf cannot print it (more
+// than INT_MAX characters), in which case nothing of the value is appended
+// and what came before can still be flushed.
+bool format_value(const format_template& parsed, double value, output_buffer& out);
+
+// The record loop over the whole input, up to the end of the run.
+outcome print_records(const tool_settings& settings, const format_template& parsed,
+                      run_counters& counters, output_buffer& out);
+
+}  // namespace tally
