@@ -105,6 +105,19 @@ bool format_wide_field(const format_template& parsed, double value, output_buffe
            append_output(out, parsed.after.data(), parsed.after.size());
 }
 
+// Copies a template's literal text; the usual short one (a space, a comma)
+// without a call to memcpy.
+inline char* copy_literal(char* p, const std::string& text) {
+    const std::size_t size = text.size();
+    if (size <= 2) {
+        if (size > 0) p[0] = text[0];
+        if (size > 1) p[1] = text[1];
+    } else {
+        std::memcpy(p, text.data(), size);
+    }
+    return p + size;
+}
+
 }  // namespace
 
 bool check_format_template(std::string_view text, format_template& parsed) {
@@ -149,6 +162,10 @@ bool check_format_template(std::string_view text, format_template& parsed) {
         parsed.letter = text[at++];
         parsed.conversion.assign(text.substr(start, at - start));
         plan_wide_field(parsed);
+        parsed.fast = !parsed.wide && plan_field(parsed.letter, parsed.left_justify, parsed.plus_sign,
+                                                 parsed.space_sign, parsed.alternate_form,
+                                                 parsed.zero_pad, parsed.width, parsed.precision,
+                                                 parsed.field);
         parsed.has_conversion = true;
         literal = &parsed.after;
     }
@@ -168,6 +185,24 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
     if (!parsed.has_conversion)
         return append_output(out, parsed.before.data(), parsed.before.size()) &&
                append_output(out, parsed.after.data(), parsed.after.size());
+    if (parsed.fast) {
+        // Printed in place when the whole text fits in the buffer; else in
+        // pieces through append_output, which flushes where it always has.
+        const std::size_t literals = parsed.before.size() + parsed.after.size();
+        if (out.bytes.size() - out.used >= literals + longest_field) [[likely]] {
+            char* p = out.bytes.data() + out.used;
+            p = copy_literal(p, parsed.before);
+            p += print_field(parsed.field, value, p);
+            p = copy_literal(p, parsed.after);
+            out.used = static_cast<std::size_t>(p - out.bytes.data());
+            return true;
+        }
+        char field[longest_field];
+        const std::size_t length = print_field(parsed.field, value, field);
+        return append_output(out, parsed.before.data(), parsed.before.size()) &&
+               append_output(out, field, length) &&
+               append_output(out, parsed.after.data(), parsed.after.size());
+    }
     if (parsed.wide) return format_wide_field(parsed, value, out);
     // The conversion has passed check_format_template: one floating-point
     // conversion taking one double. With width and precision at most 512 it

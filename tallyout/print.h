@@ -1,6 +1,7 @@
 // tallyout: prints raw records as text through a printf template.
 #pragma once
 
+#include "fields.h"
 #include "tally.h"
 
 namespace tally {
@@ -28,6 +29,9 @@ struct format_template {
     bool wide = false;
     std::string capped_conversion;
     long long zeros_beyond_cap = 0;
+    // f, F, e, E, g and G without # are printed by tallyout itself.
+    bool fast = false;
+    field_plan field;
 };
 
 // Accepts literal text, %% and at most one conversion of f, F, e, E, g, G,

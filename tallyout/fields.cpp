@@ -1,0 +1,404 @@
+// One f, F, e, E, g or G field, printed as printf prints it.
+//
+// printf rounds the exact binary value of the double to the digits asked
+// for, halfway cases to even. For the usual values that is done here with
+// exact integer arithmetic: value * 10^k = m * 2^e * 10^k = m * 5^k * 2^(k+e)
+// is a 128-bit product and a shift, whose remainder decides the rounding.
+// Values out of its reach (huge, tiny, many digits) go to std::to_chars with
+// the precision given, which rounds the same way. Signs, padding, upper case
+// and the spelling of infinities and NaNs are done here.
+#include "fields.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tally {
+
+namespace {
+
+// ---- Exact scaling --------------------------------------------------------
+
+struct wide_integer {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+#if defined(__SIZEOF_INT128__)
+__extension__ using product_type = unsigned __int128;
+
+inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
+    const product_type product = static_cast<product_type>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+#else
+// From 32-bit halves; the middle sum cannot overflow.
+inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t low_mask = 0xffffffff;
+    const std::uint64_t low_low = (a & low_mask) * (b & low_mask);
+    const std::uint64_t high_low = (a >> 32) * (b & low_mask);
+    const std::uint64_t low_high = (a & low_mask) * (b >> 32);
+    const std::uint64_t high_high = (a >> 32) * (b >> 32);
+    const std::uint64_t middle = (low_low >> 32) + (high_low & low_mask) + low_high;
+    return {high_high + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & low_mask)};
+}
+#endif
+
+// 5^k for k up to 27, the largest below 2^63.
+constexpr int largest_scale = 27;
+constexpr std::array<std::uint64_t, largest_scale + 1> powers_of_five = [] {
+    std::array<std::uint64_t, largest_scale + 1> table{};
+    table[0] = 1;
+    for (int k = 1; k <= largest_scale; ++k) table[k] = table[k - 1] * 5;
+    return table;
+}();
+
+constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
+    std::array<std::uint64_t, 20> table{};
+    table[0] = 1;
+    for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 10;
+    return table;
+}();
+
+// A finite double as mantissa * 2^exponent.
+struct binary_value {
+    std::uint64_t mantissa;
+    int exponent;
+};
+
+inline binary_value binary_of(std::uint64_t bits) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0) return {fraction, -1074};  // zero and subnormals
+    return {fraction | (std::uint64_t{1} << 52), biased - 1075};
+}
+
+// round(m * 2^e * 10^k), halfway cases to even, for 0 <= k <= 27; false when
+// the result does not fit in 64 bits.
+bool scaled_integer(binary_value v, int k, std::uint64_t& result) {
+    if (v.mantissa == 0) {
+        result = 0;
+        return true;
+    }
+    const wide_integer product = multiply(v.mantissa, powers_of_five[static_cast<std::size_t>(k)]);
+    const int shift = k + v.exponent;  // product * 2^shift; product < 2^116
+    if (shift >= 0) {
+        if (shift >= 64 || product.high != 0 || (shift > 0 && (product.low >> (64 - shift)) != 0))
+            return false;
+        result = product.low << shift;
+        return true;
+    }
+    const int drop = -shift;
+    if (drop > 116) {  // below half of 2^drop: rounds to 0
+        result = 0;
+        return true;
+    }
+    std::uint64_t quotient;
+    wide_integer rest;
+    wide_integer half;
+    if (drop < 64) {
+        if ((product.high >> drop) != 0) return false;
+        quotient = (product.high << (64 - drop)) | (product.low >> drop);
+        rest = {0, product.low & ((std::uint64_t{1} << drop) - 1)};
+        half = {0, std::uint64_t{1} << (drop - 1)};
+    } else {
+        const int high_drop = drop - 64;
+        quotient = product.high >> high_drop;
+        rest = {product.high & ((std::uint64_t{1} << high_drop) - 1), product.low};
+        half = high_drop == 0 ? wide_integer{0, std::uint64_t{1} << 63}
+                              : wide_integer{std::uint64_t{1} << (high_drop - 1), 0};
+    }
+    // Rounding up or not depends on the value, so it is added, not branched on.
+    const bool above_half = (rest.high > half.high) | ((rest.high == half.high) & (rest.low > half.low));
+    const bool at_half = (rest.high == half.high) & (rest.low == half.low);
+    const std::uint64_t up = above_half | (at_half & ((quotient & 1) != 0));
+    if (quotient + up < quotient) return false;  // past 2^64
+    result = quotient + up;
+    return true;
+}
+
+// The first `digits` significant digits (1 to 19) of a nonzero value,
+// rounded, and the decimal exponent of the rounded value; false when the
+// scaling is out of reach.
+bool significant_digits(binary_value v, int digits, std::uint64_t& result, int& exponent) {
+    // v lies in [2^b, 2^(b+1)); floor(b log10 2), exact over the doubles'
+    // range, is its decimal exponent or one less.
+    const int b = v.exponent + static_cast<int>(std::bit_width(v.mantissa)) - 1;
+    exponent = (b * 78913) >> 18;
+    int k = digits - 1 - exponent;
+    if (k < 0 || k > largest_scale || !scaled_integer(v, k, result)) return false;
+    const std::uint64_t limit = powers_of_ten[static_cast<std::size_t>(digits)];
+    if (result >= limit) {  // the exponent is one more
+        exponent += 1;
+        k -= 1;
+        if (k < 0 || !scaled_integer(v, k, result)) return false;
+    }
+    if (result >= limit) {  // 9.99...95 rounded up to 10.00...0
+        result /= 10;
+        exponent += 1;
+    }
+    return true;
+}
+
+// ---- Text -----------------------------------------------------------------
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of n, at least `least` of them with leading
+// zeros, so that they end at end; gives where they start. Below 2^32 the
+// divisions by 100 are the cheaper 32-bit ones.
+inline char* digits_ending_at(char* end, std::uint64_t n, int least) {
+    char* p = end;
+    while (n > 0xffffffff) {
+        const std::uint64_t pair = n % 100;
+        n /= 100;
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * pair, 2);
+    }
+    std::uint32_t small = static_cast<std::uint32_t>(n);
+    while (small >= 100) {
+        const std::uint32_t pair = small % 100;
+        small /= 100;
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * pair, 2);
+    }
+    n = small;
+    while (n >= 100) {
+        const std::uint64_t pair = n % 100;
+        n /= 100;
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * pair, 2);
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    while (end - p < least) *--p = '0';
+    return p;
+}
+
+// Appends e+XX (at least two exponent digits) at p; gives the new end.
+inline char* put_exponent(char* p, int exponent, bool upper_case) {
+    *p++ = upper_case ? 'E' : 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    char digits[4];
+    char* const end = digits + sizeof digits;
+    const char* const first = digits_ending_at(end, magnitude, 2);
+    const std::size_t length = static_cast<std::size_t>(end - first);
+    std::memcpy(p, first, length);
+    return p + length;
+}
+
+// The eight decimal digits of n < 10^8 as byte values 0 to 9, the first in
+// the lowest byte: n split into two halves of four digits, each into two of
+// two, each into two digits, all halves at once in one word. Each division
+// is a multiplication and a shift, exact for the range of its lanes.
+inline std::uint64_t eight_digit_values(std::uint32_t n) {
+    const std::uint64_t fours = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007f0000007f;  // / 100
+    const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000f000f000f000f;  // / 10
+    return tens | ((twos - tens * 10) << 8);
+}
+
+// Stores the 16 characters held in two words (the first character in the
+// lowest byte of first) from character `from` on (0 to 15), and as many
+// bytes after them as that leaves. Shifted in registers and picked by masks:
+// the text is not stored and read back, which would stall the processor.
+inline void store_from(char* p, std::uint64_t first, std::uint64_t second, unsigned from) {
+    const unsigned bits = 8 * (from & 7);
+    const std::uint64_t moved_first = (first >> bits) | ((second << 1) << (63 - bits));
+    const std::uint64_t moved_second = second >> bits;
+    const std::uint64_t past_first = 0 - static_cast<std::uint64_t>(from >> 3);  // all ones from 8 on
+    const std::uint64_t a = (moved_first & ~past_first) | (moved_second & past_first);
+    const std::uint64_t b = moved_second & ~past_first;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &a, 8);
+        std::memcpy(p + 8, &b, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(a >> (8 * i));
+        for (int i = 0; i < 8; ++i) p[8 + i] = static_cast<char>(b >> (8 * i));
+    }
+}
+
+// %f: the rounded integer value * 10^precision, with the point put in.
+// Up to 16 digits and a precision of up to 15 take two groups of eight;
+// whatever is copied past the field is overwritten or left unused.
+char* put_fixed(char* p, std::uint64_t scaled, int precision) {
+    if (scaled < 10000000000000000 && precision <= 15) [[likely]] {
+        const std::uint64_t high = eight_digit_values(static_cast<std::uint32_t>(scaled / 100000000));
+        const std::uint64_t low = eight_digit_values(static_cast<std::uint32_t>(scaled % 100000000));
+        // Leading zeros: the first nonzero digit value is the lowest nonzero byte.
+        const int leading = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
+        const int whole = std::max(16 - leading - precision, 1);
+        const std::uint64_t zeros = 0x3030303030303030;
+        const std::uint64_t high_text = high + zeros;
+        const std::uint64_t low_text = low + zeros;
+        store_from(p, high_text, low_text, static_cast<unsigned>(16 - precision - whole));
+        p += whole;
+        if (precision > 0) {
+            *p++ = '.';
+            store_from(p, high_text, low_text, static_cast<unsigned>(16 - precision));
+            p += precision;
+        }
+        return p;
+    }
+    char digits[32];  // 20 digits, or precision + 1 with leading zeros
+    char* const end = digits + sizeof digits;
+    const char* const first = digits_ending_at(end, scaled, precision + 1);
+    const std::size_t whole = static_cast<std::size_t>(end - first) - static_cast<std::size_t>(precision);
+    std::memcpy(p, first, whole);
+    p += whole;
+    if (precision > 0) {
+        *p++ = '.';
+        std::memcpy(p, first + whole, static_cast<std::size_t>(precision));
+        p += precision;
+    }
+    return p;
+}
+
+// %e and %g from `count` significant digits and their exponent. %g keeps
+// no trailing zeros (there is no # here) and takes the fixed style for
+// exponents from -4 to below the count.
+char* put_significant(char* p, std::uint64_t significand, int count, int exponent, char style,
+                      bool upper_case) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* const first = digits_ending_at(end, significand, count);
+    if (style == 'g') {
+        int kept = count;
+        while (kept > 1 && first[kept - 1] == '0') --kept;
+        if (exponent >= -4 && exponent < count) {
+            if (exponent >= 0) {
+                const int whole = exponent + 1;
+                std::memcpy(p, first, static_cast<std::size_t>(whole));
+                p += whole;
+                if (kept > whole) {
+                    *p++ = '.';
+                    std::memcpy(p, first + whole, static_cast<std::size_t>(kept - whole));
+                    p += kept - whole;
+                }
+            } else {
+                *p++ = '0';
+                *p++ = '.';
+                for (int zero = 1; zero < -exponent; ++zero) *p++ = '0';
+                std::memcpy(p, first, static_cast<std::size_t>(kept));
+                p += kept;
+            }
+            return p;
+        }
+        count = kept;
+    }
+    *p++ = first[0];
+    if (count > 1) {
+        *p++ = '.';
+        std::memcpy(p, first + 1, static_cast<std::size_t>(count - 1));
+        p += count - 1;
+    }
+    return put_exponent(p, exponent, upper_case);
+}
+
+// The digits of a finite magnitude, without sign or padding; gives the end.
+char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
+    const binary_value v = binary_of(bits);
+    if (plan.style == 'f') {
+        std::uint64_t scaled;
+        if (plan.precision <= largest_scale && scaled_integer(v, plan.precision, scaled))
+            return put_fixed(p, scaled, plan.precision);
+    } else {
+        // %e gives precision + 1 digits; %g gives precision of them, at least 1.
+        const int count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
+        if (count <= 19) {
+            std::uint64_t significand = 0;
+            int exponent = 0;
+            if (v.mantissa == 0 || significant_digits(v, count, significand, exponent)) {
+                if (v.mantissa == 0) significand = 0;
+                return put_significant(p, significand, count, exponent, plan.style, plan.upper_case);
+            }
+        }
+    }
+    // Out of reach of the integer scaling: std::to_chars with the precision,
+    // which prints as printf does.
+    double magnitude;
+    const std::uint64_t magnitude_bits = bits & ~(std::uint64_t{1} << 63);
+    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+    const std::chars_format format = plan.style == 'f'   ? std::chars_format::fixed
+                                     : plan.style == 'e' ? std::chars_format::scientific
+                                                         : std::chars_format::general;
+    const int precision = plan.style == 'g' ? std::max(plan.precision, 1) : plan.precision;
+    char* const end = std::to_chars(p, p + longest_field - 1, magnitude, format, precision).ptr;
+    if (plan.upper_case)
+        for (char* c = p; c < end; ++c)
+            if (*c == 'e') *c = 'E';
+    return end;
+}
+
+}  // namespace
+
+bool plan_field(char letter, bool left_justify, bool plus_sign, bool space_sign,
+                bool alternate_form, bool zero_pad, int width, int precision, field_plan& plan) {
+    constexpr int largest = 512;
+    const bool known = letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E' ||
+                       letter == 'g' || letter == 'G';
+    if (!known || alternate_form || width > largest || precision > largest) return false;
+    plan.style = static_cast<char>(letter | 0x20);  // lower case
+    plan.upper_case = letter != plan.style;
+    plan.left_justify = left_justify;
+    plan.plus_sign = plus_sign;
+    plan.space_sign = space_sign;
+    plan.zero_pad = zero_pad;
+    plan.width = std::max(width, 0);
+    plan.precision = precision < 0 ? 6 : precision;
+    return true;
+}
+
+std::size_t print_field(const field_plan& plan, double value, char* text) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const bool finite = ((bits >> 52) & 0x7ff) != 0x7ff;
+
+    // The sign printf puts: minus whenever the sign bit is set (-0, -nan).
+    const char sign = negative ? '-' : plan.plus_sign ? '+' : plan.space_sign ? ' ' : 0;
+    char* body = text;
+    if (sign != 0) *body++ = sign;
+    char* end;
+    if (finite) {
+        end = put_magnitude(plan, bits, body);
+    } else {
+        const bool not_a_number = (bits & ((std::uint64_t{1} << 52) - 1)) != 0;
+        std::memcpy(body, not_a_number ? (plan.upper_case ? "NAN" : "nan") : (plan.upper_case ? "INF" : "inf"), 3);
+        end = body + 3;
+    }
+    const std::size_t length = static_cast<std::size_t>(end - text);
+    const std::size_t width = static_cast<std::size_t>(plan.width);
+    if (width <= length) [[likely]]
+        return length;
+
+    // Padded: spaces after a left-justified field; else zeros between the
+    // sign and the digits, or spaces before it all (infinities and NaNs are
+    // never padded with zeros).
+    const std::size_t padding = width - length;
+    if (plan.left_justify) {
+        std::memset(end, ' ', padding);
+    } else if (plan.zero_pad && finite) {
+        std::memmove(body + padding, body, static_cast<std::size_t>(end - body));
+        std::memset(body, '0', padding);
+    } else {
+        std::memmove(text + padding, text, length);
+        std::memset(text, ' ', padding);
+    }
+    return width;
+}
+
+}  // namespace tally

@@ -1,0 +1,220 @@
+// tallyout's own printing against snprintf: random templates of f, F, e,
+// E, g and G (with the other letters and # now and then, which go to
+// snprintf) over random bit patterns and the hard values: every exponent,
+// NaNs, infinities, zeros, subnormals and exact decimal ties.
+//
+// Fixed seed and a size for CI; set TALLY_FORMAT_DIFFERENTIAL_COUNT to a
+// number of values for a longer run, which is spread over the machine's
+// cores.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "print.h"
+
+namespace {
+
+using namespace tally;
+
+double from_bits(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint64_t below(std::mt19937_64& random, std::uint64_t n) { return random() % n; }
+
+// A conversion with random flags, width, precision and letter.
+std::string make_conversion(std::mt19937_64& random) {
+    std::string text = "%";
+    static constexpr char flags[] = {'-', '+', ' ', '0', '#'};
+    for (const char flag : flags)
+        if (below(random, flag == '#' ? 12 : 4) == 0) text += flag;
+    switch (below(random, 6)) {
+    case 0:
+        break;
+    case 1:
+        text += std::to_string(below(random, 513));
+        break;
+    default:
+        text += std::to_string(below(random, 30));
+        break;
+    }
+    switch (below(random, 8)) {
+    case 0:
+        break;
+    case 1:
+        text += ".";
+        break;
+    case 2:
+        text += "." + std::to_string(below(random, 513));
+        break;
+    case 3:
+        text += "." + std::to_string(17 + below(random, 4));
+        break;
+    default:
+        text += "." + std::to_string(below(random, 30));
+        break;
+    }
+    if (below(random, 10) == 0) text += 'l';
+    static constexpr char letters[] = "fFeEgGfgaA";
+    text += letters[below(random, below(random, 20) == 0 ? 10 : 8)];
+    return text;
+}
+
+// Values of every kind, the float-widened ones too.
+double make_value(std::mt19937_64& random) {
+    switch (below(random, 12)) {
+    case 0:  // any bit pattern: every exponent, NaNs, infinities, subnormals
+        return from_bits(random());
+    case 1: {  // any float
+        float single;
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        std::memcpy(&single, &bits, sizeof single);
+        return single;
+    }
+    case 2: {  // the edges
+        static const double edges[] = {0.0,
+                                       -0.0,
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       -std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::min(),
+                                       std::numeric_limits<double>::max(),
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       9.5,
+                                       0.5,
+                                       1.5,
+                                       2.5,
+                                       0.125,
+                                       0.375,
+                                       999999.5,
+                                       9.9999995,
+                                       0.00001,
+                                       0.0001,
+                                       1e15,
+                                       1e16,
+                                       1e17,
+                                       123456789012345678.0,
+                                       18446744073709551615.0,
+                                       1.8446744073709552e13};
+        const double edge = edges[below(random, std::size(edges))];
+        return below(random, 2) ? -edge : edge;
+    }
+    case 3: {  // exact ties: small integers over powers of two
+        const double tie = std::ldexp(static_cast<double>(below(random, 1 << 20)) + 0.5,
+                                      -static_cast<int>(below(random, 30)));
+        return below(random, 2) ? -tie : tie;
+    }
+    case 4: {  // powers of ten and their neighbours
+        double power = std::pow(10.0, static_cast<double>(static_cast<int>(below(random, 60)) - 30));
+        for (std::uint64_t step = below(random, 3); step > 0; --step)
+            power = std::nextafter(power, below(random, 2) ? 0.0 : 1e300);
+        return power;
+    }
+    case 5: {  // a random mantissa near every decimal magnitude
+        const int exponent = static_cast<int>(below(random, 2098)) - 1074;
+        return std::ldexp(1.0 + static_cast<double>(below(random, 1u << 30)) / (1u << 30), exponent);
+    }
+    default: {  // measurement-like: magnitudes from 1e-6 to 1e9, some of them floats
+        const double magnitude = std::pow(10.0, static_cast<double>(below(random, 1500)) / 100.0 - 6);
+        const double value = below(random, 2) ? -magnitude : magnitude;
+        return below(random, 2) ? static_cast<float>(value) : value;
+    }
+    }
+}
+
+struct difference {
+    std::string conversion;
+    double value;
+    std::string expected;
+    std::string got;
+};
+
+struct differential_result {
+    std::uint64_t compared = 0;
+    std::uint64_t fast = 0;  // values printed by tallyout itself
+    std::vector<difference> differences;
+};
+
+void compare_values(std::mt19937_64& random, std::uint64_t count, differential_result& result) {
+    std::vector<char> expected(2048);
+    for (std::uint64_t done = 0; done < count && result.differences.size() < 20;) {
+        // One template for a run of values, as the tool uses it.
+        const std::string conversion = make_conversion(random);
+        format_template parsed;
+        if (!check_format_template("<" + conversion + ">", parsed)) {
+            result.differences.push_back({conversion, 0, "accepted", "refused"});
+            return;
+        }
+        output_buffer out{nullptr, std::vector<char>(1 << 16), 0, false};
+        const std::uint64_t values = std::min<std::uint64_t>(count - done, 64);
+        for (std::uint64_t i = 0; i < values; ++i, ++done) {
+            const double value = make_value(random);
+            out.used = 0;
+            if (!format_value(parsed, value, out)) {
+                result.differences.push_back({conversion, value, "printed", "failed"});
+                continue;
+            }
+            const std::string format = "<" + conversion + ">";
+            const int length = std::snprintf(expected.data(), expected.size(), format.c_str(), value);
+            const std::string want(expected.data(), static_cast<std::size_t>(std::max(length, 0)));
+            const std::string got(out.bytes.data(), out.used);
+            if (got != want) result.differences.push_back({conversion, value, want, got});
+            result.compared += 1;
+            if (parsed.fast) result.fast += 1;
+        }
+    }
+}
+
+std::uint64_t differential_count() {
+    const char* text = std::getenv("TALLY_FORMAT_DIFFERENTIAL_COUNT");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300000;
+}
+
+TEST(format_value, prints_what_snprintf_prints) {
+    const std::uint64_t count = differential_count();
+    const unsigned threads =
+        count > 10'000'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    std::vector<differential_result> results(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937_64 random(20261222 + t);
+            compare_values(random, count / threads + (t < count % threads ? 1 : 0), results[t]);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+
+    differential_result total;
+    for (const differential_result& r : results) {
+        total.compared += r.compared;
+        total.fast += r.fast;
+        total.differences.insert(total.differences.end(), r.differences.begin(), r.differences.end());
+    }
+    std::printf("compared %llu values (%llu printed without snprintf), %zu differences\n",
+                static_cast<unsigned long long>(total.compared),
+                static_cast<unsigned long long>(total.fast), total.differences.size());
+    EXPECT_EQ(total.compared, count);
+    EXPECT_GT(total.fast, count / 2);
+    for (const difference& d : total.differences) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d.value, sizeof bits);
+        ADD_FAILURE() << d.conversion << " of 0x" << std::hex << bits << ": \"" << d.got
+                      << "\" instead of \"" << d.expected << "\"";
+    }
+}
+
+}  // namespace
