@@ -21,6 +21,8 @@ namespace tally {
 
 namespace {
 
+using fields_detail::eight_digit_values;
+
 // ---- Exact scaling --------------------------------------------------------
 
 struct wide_integer {
@@ -199,18 +201,6 @@ inline char* put_exponent(char* p, int exponent, bool upper_case) {
     return p + length;
 }
 
-// The eight decimal digits of n < 10^8 as byte values 0 to 9, the first in
-// the lowest byte: n split into two halves of four digits, each into two of
-// two, each into two digits, all halves at once in one word. Each division
-// is a multiplication and a shift, exact for the range of its lanes.
-inline std::uint64_t eight_digit_values(std::uint32_t n) {
-    const std::uint64_t fours = (n / 10000) | (std::uint64_t{n % 10000} << 32);
-    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007f0000007f;  // / 100
-    const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
-    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000f000f000f000f;  // / 10
-    return tens | ((twos - tens * 10) << 8);
-}
-
 // Stores the 16 characters held in two words (the first character in the
 // lowest byte of first) from character `from` on (0 to 15), and as many
 // bytes after them as that leaves. Shifted in registers and picked by masks:
@@ -359,10 +349,19 @@ bool plan_field(char letter, bool left_justify, bool plus_sign, bool space_sign,
     plan.zero_pad = zero_pad;
     plan.width = std::max(width, 0);
     plan.precision = precision < 0 ? 6 : precision;
+    plan.short_fixed = std::endian::native == std::endian::little && plan.style == 'f' &&
+                       plan.precision >= 1 && plan.precision <= 8;
+    if (plan.short_fixed) {
+        plan.short_fixed_low_bits =
+            (std::uint64_t{1} << fields_detail::bits_of_power_of_five[plan.precision]) - 1;
+        plan.short_fixed_scale = fields_detail::double_powers_of_ten[plan.precision];
+        plan.short_fixed_limit = fields_detail::integer_powers_of_ten[plan.precision];
+    }
+    plan.positive_sign = plus_sign ? '+' : space_sign ? ' ' : 0;
     return true;
 }
 
-std::size_t print_field(const field_plan& plan, double value, char* text) {
+std::size_t print_any_field(const field_plan& plan, double value, char* text) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 63) != 0;
