@@ -72,6 +72,8 @@ void report_number_too_long(const number_scanner& scanner) {
 scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
                     run_counters& counters, output_buffer& out, const char* begin,
                     const char* end) {
+    // An empty block may come as two null pointers, which memcpy must not get.
+    if (begin == end) return scan_end::more;
     const char* p = begin;
     if (scanner.pending_length != 0) {
         // Go on with the number that the previous block ended in.
