@@ -98,6 +98,15 @@ bool open_output(tool_settings& settings, const char* file_name);
 bool set_seek(tool_settings& settings, const char* value);
 bool set_count(tool_settings& settings, const char* value);
 
+// The entries both tools' option tables hold.
+constexpr option_entry single_option{"-single", false, "", set_float32};
+constexpr option_entry double_option{"-double", false, "", set_float64};
+constexpr option_entry silent_option{"-silent", false, "", set_silent};
+constexpr option_entry input_option{"-if", true, "Error: -if flag with no input file.", open_input};
+constexpr option_entry output_option{"-of", true, "Error: -of flag with no output file.", open_output};
+constexpr option_entry seek_option{"-seek", true, "Error: -seek flag with no seek.", set_seek};
+constexpr option_entry count_option{"-count", true, "Error: -count flag with no count.", set_count};
+
 // ---- Value window and progress --------------------------------------------
 
 enum class verdict { take, skip, stop };

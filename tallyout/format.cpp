@@ -1,6 +1,7 @@
 // The template check and the printing of one value.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string_view>
 
 #include "print.h"
@@ -96,7 +97,10 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
     // floating-point conversion taking one double, nothing else.
     char text[1024];
     const int length = std::snprintf(text, sizeof text, parsed.conversion.c_str(), value);
-    if (length >= 0 && length < parsed.minimum_length) return false;  // nothing of it is written
+    // Infinities and NaNs ignore the precision: at least the width, and "inf".
+    const long long least = std::isfinite(value) ? parsed.minimum_length
+                                                 : std::max(3LL, static_cast<long long>(parsed.width));
+    if (length >= 0 && length < least) return false;  // nothing of it is written
     if (length >= 0 && static_cast<std::size_t>(length) < sizeof text)
         return append_output(out, parsed.before.data(), parsed.before.size()) &&
                append_output(out, text, static_cast<std::size_t>(length)) &&
@@ -105,7 +109,7 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
     // takes it in pieces.
     if (!append_output(out, parsed.before.data(), parsed.before.size()) || !flush_output(out))
         return false;
-    if (std::fprintf(out.stream, parsed.conversion.c_str(), value) < parsed.minimum_length) {
+    if (std::fprintf(out.stream, parsed.conversion.c_str(), value) < least) {
         out.failed = true;
         return false;
     }

@@ -16,16 +16,17 @@ bool set_line_length(tool_settings& settings, const char* value) {
     return true;
 }
 
+// Tried in this order on each argument, after help.
 constexpr option_entry print_options[] = {
-    {"-single", false, "", set_float32},
-    {"-double", false, "", set_float64},
-    {"-silent", false, "", set_silent},
-    {"-if", true, "Error: -if flag with no input file.", open_input},
-    {"-of", true, "Error: -of flag with no output file.", open_output},
+    single_option,
+    double_option,
+    silent_option,
+    input_option,
+    output_option,
     {"-format", true, "Error: -format flag with no format.", set_format},
     {"-linelength", true, "Error: -linelength flag with no linelength.", set_line_length},
-    {"-seek", true, "Error: -seek flag with no seek.", set_seek},
-    {"-count", true, "Error: -count flag with no count.", set_count},
+    seek_option,
+    count_option,
 };
 
 constexpr std::string_view print_usage =

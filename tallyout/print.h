@@ -22,8 +22,9 @@ struct format_template {
     int width = -1;
     int precision = -1;
     char letter = 0;
-    // The fewest characters the conversion can print: a shorter result is
-    // printf failing without saying so, as it does for huge precisions.
+    // The fewest characters the conversion can print for a finite value: a
+    // shorter result is printf failing without saying so, as it does for
+    // huge precisions.
     long long minimum_length = 0;
 };
 

@@ -6,14 +6,10 @@ namespace {
 
 using namespace tally;
 
+// Tried in this order on each argument, after help.
 constexpr option_entry pack_options[] = {
-    {"-single", false, "", set_float32},
-    {"-double", false, "", set_float64},
-    {"-silent", false, "", set_silent},
-    {"-if", true, "Error: -if flag with no input file.", open_input},
-    {"-of", true, "Error: -of flag with no output file.", open_output},
-    {"-seek", true, "Error: -seek flag with no seek.", set_seek},
-    {"-count", true, "Error: -count flag with no count.", set_count},
+    single_option, double_option, silent_option, input_option,
+    output_option, seek_option,   count_option,
 };
 
 constexpr std::string_view pack_usage =

@@ -42,13 +42,9 @@ TEST(numeric_value, reads_like_a_c_integer_and_saturates) {
     for (const auto& c : cases) EXPECT_EQ(parse_numeric_value(c.text), c.value) << c.text;
 }
 
-// A table of the frame's own effects, in the order the tools use them.
+// A table of the frame's shared entries without files, in the order the tools use them.
 constexpr option_entry test_options[] = {
-    {"-single", false, "", set_float32},
-    {"-double", false, "", set_float64},
-    {"-silent", false, "", set_silent},
-    {"-seek", true, "Error: -seek flag with no seek.", set_seek},
-    {"-count", true, "Error: -count flag with no count.", set_count},
+    single_option, double_option, silent_option, seek_option, count_option,
 };
 
 struct scanned {

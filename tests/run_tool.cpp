@@ -42,6 +42,27 @@ void remove_folder(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
+std::string f32(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string f64(std::initializer_list<double> values) {
+    std::string bytes;
+    for (double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+std::string done(long long values) { return "Done! Wrote " + std::to_string(values) + " floats.\n"; }
+
+std::string progress(int first, int last) {
+    std::string lines;
+    for (int percent = first; percent <= last; percent += 5)
+        lines += std::to_string(percent) + "% complete\n";
+    return lines;
+}
+
 tool_run run_tool(const tool_call& call) {
     const std::string folder = make_scratch_folder();
     const std::string input_path = folder + "/stdin";
@@ -75,6 +96,26 @@ tool_run run_tool(const tool_call& call) {
                  WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
     remove_folder(folder);
     return run;
+}
+
+void PrintTo(const tool_case& c, std::ostream* out) { *out << c.name; }
+
+std::string case_name(const testing::TestParamInfo<tool_case>& info) { return info.param.name; }
+
+void expect_tool_case(const std::string& program, const tool_case& c) {
+    const std::string folder = make_scratch_folder();
+    for (const auto& [name, bytes] : c.files_before) write_file(folder + "/" + name, bytes);
+
+    const tool_run run = run_tool({program, c.arguments, c.standard_input, folder, c.output_path});
+
+    EXPECT_EQ(run.standard_output, c.expected_output);
+    EXPECT_EQ(run.standard_error, c.expected_error);
+    EXPECT_EQ(run.exit_status, c.expected_status);
+    for (const auto& [name, bytes] : c.files_after) {
+        EXPECT_TRUE(file_exists(folder + "/" + name)) << name;
+        EXPECT_EQ(read_file(folder + "/" + name), bytes) << name;
+    }
+    remove_folder(folder);
 }
 
 }  // namespace tally_test

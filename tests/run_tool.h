@@ -1,7 +1,12 @@
 // Runs a built program as a shell would, for the end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tally_test {
@@ -30,5 +35,34 @@ void remove_folder(const std::string& path);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+
+// One row of a table of runs: what goes in, and the exact bytes that must
+// come out.
+struct tool_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string standard_input;
+    std::string expected_output;
+    std::string expected_error;
+    int expected_status;
+    // Files laid in the working folder before the run, and files expected after it.
+    std::vector<std::pair<std::string, std::string>> files_before = {};
+    std::vector<std::pair<std::string, std::string>> files_after = {};
+    std::string output_path = "";
+};
+
+void PrintTo(const tool_case& c, std::ostream* out);
+std::string case_name(const testing::TestParamInfo<tool_case>& info);
+
+// Runs the program on the case in a scratch folder and checks every output.
+void expect_tool_case(const std::string& program, const tool_case& c);
+
+// The raw records of values, as the tools write and read them.
+std::string f32(std::initializer_list<float> values);
+std::string f64(std::initializer_list<double> values);
+
+// The run summary, and the progress lines for first, first + 5, ... last per cent.
+std::string done(long long values);
+std::string progress(int first, int last);
 
 }  // namespace tally_test

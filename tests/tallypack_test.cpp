@@ -2,8 +2,6 @@
 // exact bytes of standard output, standard error, files and the exit status.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -12,28 +10,12 @@
 namespace {
 
 using tally_test::run_tool;
+using tally_test::tool_case;
 
-std::string f32(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    return bytes;
-}
-
-std::string f64(std::initializer_list<double> values) {
-    std::string bytes;
-    for (double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    return bytes;
-}
-
-std::string done(int values) { return "Done! Wrote " + std::to_string(values) + " floats.\n"; }
-
-// Progress lines for first, first + 5, ... up to last per cent.
-std::string progress(int first, int last) {
-    std::string lines;
-    for (int percent = first; percent <= last; percent += 5)
-        lines += std::to_string(percent) + "% complete\n";
-    return lines;
-}
+using tally_test::done;
+using tally_test::f32;
+using tally_test::f64;
+using tally_test::progress;
 
 const std::string usage =
     "USAGE tallypack [-if infile] [-of outfile] [-single] [-double] [-help] [-seek N] [-count N]\n"
@@ -48,19 +30,6 @@ const std::string digits_256(256, '7');
 const std::string nines_255(255, '9');
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-struct pack_case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string standard_input;
-    std::string expected_output;
-    std::string expected_error;
-    int expected_status;
-    // Files laid in the working folder before the run, and files expected after it.
-    std::vector<std::pair<std::string, std::string>> files_before = {};
-    std::vector<std::pair<std::string, std::string>> files_after = {};
-    std::string output_path = "";
-};
-
 // 100 bytes of text holding the numbers 1 to 25 (each number and a space, padded).
 const std::string hundred_bytes = [] {
     std::string text;
@@ -69,7 +38,7 @@ const std::string hundred_bytes = [] {
     return text + "\n";
 }();
 
-const pack_case pack_cases[] = {
+const tool_case pack_cases[] = {
     // Values and precision.
     {"three_values_single", {}, "1 2 3\n", f32({1, 2, 3}), done(3), 0},
     {"three_values_double", {"-double"}, "1 2 3\n", f64({1, 2, 3}), done(3), 0},
@@ -166,32 +135,11 @@ const pack_case pack_cases[] = {
      {}, "/dev/full"},
 };
 
-void PrintTo(const pack_case& c, std::ostream* out) { *out << c.name; }
+class tallypack_run : public testing::TestWithParam<tool_case> {};
 
-class tallypack_run : public testing::TestWithParam<pack_case> {};
+TEST_P(tallypack_run, gives_exact_bytes_and_status) { tally_test::expect_tool_case(TALLYPACK_PATH, GetParam()); }
 
-TEST_P(tallypack_run, gives_exact_bytes_and_status) {
-    const pack_case& c = GetParam();
-    const std::string folder = tally_test::make_scratch_folder();
-    for (const auto& [name, bytes] : c.files_before) tally_test::write_file(folder + "/" + name, bytes);
-
-    const tally_test::tool_run run =
-        run_tool({TALLYPACK_PATH, c.arguments, c.standard_input, folder, c.output_path});
-
-    EXPECT_EQ(run.standard_output, c.expected_output);
-    EXPECT_EQ(run.standard_error, c.expected_error);
-    EXPECT_EQ(run.exit_status, c.expected_status);
-    for (const auto& [name, bytes] : c.files_after) {
-        EXPECT_TRUE(tally_test::file_exists(folder + "/" + name)) << name;
-        EXPECT_EQ(tally_test::read_file(folder + "/" + name), bytes) << name;
-    }
-    tally_test::remove_folder(folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(cases, tallypack_run, testing::ValuesIn(pack_cases),
-                         [](const testing::TestParamInfo<pack_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(cases, tallypack_run, testing::ValuesIn(pack_cases), tally_test::case_name);
 
 // Inputs larger than one read block: numbers across block boundaries, and
 // progress lines at exact byte counts over many blocks.
@@ -212,7 +160,7 @@ TEST(tallypack_large_input, numbers_across_blocks_and_exact_progress) {
         run_tool({TALLYPACK_PATH, {"-double", "-if", "in.txt"}, "", folder, ""});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(run.standard_output == expected);
-    EXPECT_EQ(run.standard_error, progress(0, 95) + done(static_cast<int>(expected.size() / 8)));
+    EXPECT_EQ(run.standard_error, progress(0, 95) + done(static_cast<long long>(expected.size() / 8)));
 
     const tally_test::tool_run piped = run_tool({TALLYPACK_PATH, {"-double"}, text, folder, ""});
     EXPECT_TRUE(piped.standard_output == expected);

@@ -1,0 +1,114 @@
+// tallyout's template check and the text of one value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "print.h"
+
+namespace {
+
+using namespace tally;
+
+TEST(check_format_template, accepts_one_floating_conversion) {
+    const struct {
+        const char* text;
+        const char* before;
+        const char* conversion;
+        const char* after;
+        int width, precision;
+        long long minimum_length;
+    } cases[] = {
+        {"%f ", "", "%f", " ", -1, -1, 1},
+        {"x", "x", "", "", -1, -1, 0},
+        {"", "", "", "", -1, -1, 0},
+        {"%%", "%", "", "", -1, -1, 0},
+        {"%+08.3e", "", "%+08.3e", "", 8, 3, 8},
+        {"%-12a", "", "%-12a", "", 12, -1, 12},
+        {"%#G", "", "%#G", "", -1, -1, 1},
+        {"%#.30g", "", "%#.30g", "", -1, 30, 30},
+        {"%.30g", "", "%.30g", "", -1, 30, 1},
+        {"%.40f", "", "%.40f", "", -1, 40, 40},
+        {"%lf", "", "%lf", "", -1, -1, 1},
+        {"%.f|", "", "%.f", "|", -1, 0, 1},
+        {"% -+#0F", "", "% -+#0F", "", -1, -1, 1},
+        {"100%% of %.2E%%\n", "100% of ", "%.2E", "%\n", -1, 2, 2},
+        {"%.0005f", "", "%.0005f", "", -1, 5, 5},
+        {"%2147483647f", "", "%2147483647f", "", 2147483647, -1, 2147483647},
+        {"%.2147483647f", "", "%.2147483647f", "", -1, 2147483647, 2147483647},
+    };
+    for (const auto& c : cases) {
+        format_template parsed;
+        ASSERT_TRUE(check_format_template(c.text, parsed)) << c.text;
+        EXPECT_EQ(parsed.before, c.before) << c.text;
+        EXPECT_EQ(parsed.conversion, c.conversion) << c.text;
+        EXPECT_EQ(parsed.has_conversion, *c.conversion != '\0') << c.text;
+        EXPECT_EQ(parsed.after, c.after) << c.text;
+        EXPECT_EQ(parsed.width, c.width) << c.text;
+        EXPECT_EQ(parsed.precision, c.precision) << c.text;
+        EXPECT_EQ(parsed.minimum_length, c.minimum_length) << c.text;
+    }
+    format_template flags;
+    ASSERT_TRUE(check_format_template("%-+ #0g", flags));
+    EXPECT_TRUE(flags.left_justify && flags.plus_sign && flags.space_sign && flags.alternate_form &&
+                flags.zero_pad);
+    EXPECT_EQ(flags.letter, 'g');
+}
+
+TEST(check_format_template, refuses_everything_else) {
+    for (const char* text :
+         {"%d", "%s", "%n", "%i", "%u", "%x", "%c", "%p", "%*f", "%.*f", "%Lf", "%llf", "%hf", "%jf",
+          "%zf", "%f%f", "%e %g", "%", "x%", "%-", "%5", "%.3", "%l", "%-%", "%5%", "%1$f", "%'f",
+          "%2147483648f", "%.2147483648f", "%99999999999999999999f", "%q"}) {
+        format_template parsed;
+        EXPECT_FALSE(check_format_template(text, parsed)) << text;
+    }
+}
+
+std::string formatted(const char* text, double value) {
+    format_template parsed;
+    EXPECT_TRUE(check_format_template(text, parsed)) << text;
+    output_buffer out{nullptr, std::vector<char>(output_block_size), 0, false};
+    EXPECT_TRUE(format_value(parsed, value, out)) << text;
+    return {out.bytes.data(), out.used};
+}
+
+std::string printf_text(const char* text, double value) {
+    char expected[2048];
+    const int length = std::snprintf(expected, sizeof expected, text, value);
+    return {expected, static_cast<std::size_t>(length)};
+}
+
+TEST(format_value, prints_what_printf_prints) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0, -0.0, 1.5, 2.25, static_cast<double>(0.1f), 0.125, 2.5, -3.5,
+                             1e300, -1.7976931348623157e308, 5e-324, 1e-310, 123456789.125,
+                             16777217.0, infinity, -infinity, nan, -nan};
+    const char* templates[] = {"%f ", "%.2f,", "%.0f", "%F", "%e", "%E", "%.17g", "%g", "%G",
+                               "%#g", "%#.3G", "%a", "%A", "%.3a", "%+08.3e", "%-12a|", "% 10.4f",
+                               "%010.2f", "%-010.2e", "%#.0f", "%#.0e", "%lf", "%.40f", "%.330f",
+                               "[%%%f%%]", "x"};
+    for (const char* text : templates)
+        for (const double value : values)
+            EXPECT_EQ(formatted(text, value), printf_text(text, value)) << text << " " << value;
+}
+
+TEST(format_value, wide_fields_bypass_the_stack_buffer) {
+    // Wider than the formatter's own buffer: printed through the stream.
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    format_template parsed;
+    ASSERT_TRUE(check_format_template("<%5000.2f>", parsed));
+    output_buffer out{stream, std::vector<char>(output_block_size), 0, false};
+    ASSERT_TRUE(format_value(parsed, 1.5, out));
+    ASSERT_TRUE(flush_output(out));
+    std::rewind(stream);
+    std::string text(6000, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), stream));
+    std::fclose(stream);
+    EXPECT_EQ(text, "<" + std::string(4996, ' ') + "1.50>");
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// tallyout run as a user runs it, and the round trip through both tools.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <utility>
+
+#include "run_tool.h"
+
+namespace {
+
+using tally_test::done;
+using tally_test::f32;
+using tally_test::f64;
+using tally_test::progress;
+using tally_test::run_tool;
+using tally_test::tool_case;
+
+const std::string usage =
+    "USAGE tallyout [-format STR] [-linelength N] [-if infile] [-of outfile] \n"
+    "               [-single] [-double] [-seek] [-count] [-help]\n"
+    "\n"
+    "Reads floating point data from stdin (or infile), formats it and writes it to \n"
+    "stdout (or outfile). Formatting string can be specified. Default is \"%f \" \n"
+    "\n"
+    "If linelength is given, a \\n is added after that number of elements \n"
+    "\n"
+    "Default precision is single.\n"
+    "\n";
+
+std::string refused(const std::string& text) {
+    return "Error: -format " + text + " is not a valid format.\n"
+           "Use one conversion of f, F, e, E, g, G, a or A, with optional flags, width and precision.\n";
+}
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+const std::string one_to_five = f32({1, 2, 3, 4, 5});
+const std::string ten_values = f32({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+const std::string hundred_bytes = [] {
+    std::string bytes;
+    for (int i = 0; i < 25; ++i) bytes += f32({static_cast<float>(i)});
+    return bytes;
+}();
+
+const tool_case print_cases[] = {
+    // Values, templates and precision.
+    {"default_template", {}, f32({1.5, 2.25}), "1.500000 2.250000 ", done(2), 0},
+    {"double_precision", {"-double"}, f64({1.5, 0.1}), "1.500000 0.100000 ", done(2), 0},
+    {"single_widens_exactly", {"-format", "%.17g "}, f32({0.1f}), "0.10000000149011612 ", done(1), 0},
+    {"template_with_comma", {"-format", "%.2f,"}, f32({1.5, 2.25}), "1.50,2.25,", done(2), 0},
+    {"template_without_conversion", {"-format", "x"}, f32({1, 2, 3}), "xxx", done(3), 0},
+    {"percent_sign_only", {"-format", "%%"}, f32({1, 2}), "%%", done(2), 0},
+    {"flags_width_precision", {"-format", "[%+08.3e]"}, f32({-1.5}), "[-1.500e+00]", done(1), 0},
+    {"hexadecimal_left", {"-format", "%-12a|"}, f32({1.5}), "0x1.8p+0    |", done(1), 0},
+    {"alternate_g", {"-format", "%#G "}, f32({2}), "2.00000 ", done(1), 0},
+    {"infinities_and_nan", {"-format", "%f "}, f32({infinity, -infinity}) + std::string("\x00\x00\xc0\x7f", 4),
+     "inf -inf nan ", done(3), 0},
+    {"empty_input", {}, "", "", done(0), 0},
+    {"template_named_help", {"-format", "help"}, f32({1}), "help", done(1), 0},
+
+    // Line breaks.
+    {"line_length_two", {"-linelength", "2"}, one_to_five,
+     "1.000000 2.000000 \n3.000000 4.000000 \n5.000000 ", done(5), 0},
+    {"line_length_ends_with_feed", {"-linelength", "1", "-format", "%g"}, f32({1, 2}), "1\n2\n",
+     done(2), 0},
+    {"line_length_zero", {"-linelength", "0", "-format", "%g "}, f32({1, 2}), "1 2 ", done(2), 0},
+    {"line_length_negative", {"-linelength", "-3", "-format", "%g "}, f32({1, 2}), "1 2 ", done(2), 0},
+    {"line_breaks_count_written_values", {"-seek", "1", "-linelength", "2", "-format", "%g"},
+     one_to_five, "23\n45\n", done(4), 0},
+
+    // Whole records only.
+    {"partial_last_record_single", {}, f32({1.5}) + "xy", "1.500000 ", done(1), 0},
+    {"partial_last_record_double", {"-double"}, f64({1.5}) + "xy", "1.500000 ", done(1), 0},
+    {"single_stream_read_as_double", {"-double", "-format", "%a "}, f32({1, 2, 3}),
+     "0x1.000003f8p+1 ", done(1), 0},
+
+    // The value window.
+    {"count_two", {"-count", "2", "-format", "%g "}, one_to_five, "1 2 ", done(2), 0},
+    {"seek_two_count_two", {"-seek", "2", "-count", "2", "-format", "%g "}, one_to_five, "3 4 ",
+     done(2), 0},
+    {"count_zero", {"-count", "0"}, one_to_five, "", done(0), 0},
+
+    // Progress over files.
+    {"progress_forty_bytes", {"-if", "in.bin", "-format", "%g "}, "", "1 2 3 4 5 6 7 8 9 10 ",
+     progress(0, 95) + done(10), 0, {{"in.bin", ten_values}}},
+    {"progress_hundred_bytes_as_double", {"-double", "-if", "in.bin", "-format", "x"}, "",
+     std::string(12, 'x'), progress(0, 90) + done(12), 0, {{"in.bin", hundred_bytes}}},
+    {"output_file", {"-if", "in.bin", "-of", "out.txt", "-silent", "-format", "%g,"}, "", "", "", 0,
+     {{"in.bin", f32({1, 2})}}, {{"out.txt", "1,2,"}}},
+
+    // The command line.
+    {"help", {"help"}, one_to_five, usage, "", 0},
+    {"dash_help", {"-format", "%d", "-help"}, one_to_five, usage, "", 0},
+    {"missing_format", {"-format"}, "", "Error: -format flag with no format.\n", "", 2},
+    {"missing_line_length", {"-linelength"}, "", "Error: -linelength flag with no linelength.\n",
+     "", 2},
+    {"missing_input", {"-if"}, "", "Error: -if flag with no input file.\n", "", 2},
+    {"input_cannot_be_opened", {"-if", "missing.bin"}, "",
+     "Error: could not open missing.bin for reading.\n", "", 1},
+
+    // Refused templates: nothing read, nothing printed but the refusal.
+    {"refused_d", {"-if", "in.bin", "-format", "%d"}, "", refused("%d"), "", 2,
+     {{"in.bin", ten_values}}},
+    {"refused_s", {"-format", "%s"}, one_to_five, refused("%s"), "", 2},
+    {"refused_n", {"-format", "%n"}, one_to_five, refused("%n"), "", 2},
+    {"refused_star", {"-format", "%*f"}, one_to_five, refused("%*f"), "", 2},
+    {"refused_long_double", {"-format", "%Lf"}, one_to_five, refused("%Lf"), "", 2},
+    {"refused_two_conversions", {"-format", "%f%f"}, one_to_five, refused("%f%f"), "", 2},
+    {"refused_lone_percent", {"-format", "x%"}, one_to_five, refused("x%"), "", 2},
+    {"refused_huge_width", {"-format", "%2147483648f"}, one_to_five, refused("%2147483648f"), "", 2},
+
+    // Failures never end as success.
+    {"input_is_a_folder", {"-if", "."}, "", "", "Error: could not read ..\n", 1},
+    {"output_file_full", {"-of", "/dev/full"}, one_to_five, "", "Error: could not write /dev/full.\n",
+     1},
+    {"standard_output_full", {}, one_to_five, "", "Error: could not write standard output.\n", 1, {},
+     {}, "/dev/full"},
+};
+
+class tallyout_run : public testing::TestWithParam<tool_case> {};
+
+TEST_P(tallyout_run, gives_exact_bytes_and_status) { tally_test::expect_tool_case(TALLYOUT_PATH, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases), tally_test::case_name);
+
+// Text through tallypack and back through tallyout: every number's double
+// (or its float, in single precision) comes back exactly.
+TEST(round_trip, every_value_comes_back_exactly) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(7);
+    std::string text;
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 20000; ++i) {
+        std::string number;
+        const std::size_t length = 1 + random() % 40;
+        for (std::size_t k = 0; k < length; ++k) number += static_cast<char>('0' + random() % 10);
+        if (random() % 4 != 0) number.insert(random() % (number.size() + 1), ".");
+        numbers.push_back(number);
+        text += number + (i % 10 == 9 ? "\n" : i % 3 == 0 ? " -" : ", ");
+    }
+    const std::string folder = tally_test::make_scratch_folder();
+    tally_test::write_file(folder + "/numbers.txt", text);
+
+    for (const bool single : {false, true}) {
+        const std::string precision = single ? "-single" : "-double";
+        const tally_test::tool_run packed = run_tool(
+            {TALLYPACK_PATH, {precision, "-silent", "-if", "numbers.txt", "-of", "numbers.bin"}, "",
+             folder, ""});
+        ASSERT_EQ(packed.exit_status, 0);
+        const tally_test::tool_run printed = run_tool(
+            {TALLYOUT_PATH,
+             {precision, "-silent", "-if", "numbers.bin", "-format", single ? "%.9g" : "%.17g", "-linelength", "1"},
+             "", folder, ""});
+        ASSERT_EQ(printed.exit_status, 0);
+
+        std::istringstream lines(printed.standard_output);
+        std::string line;
+        std::size_t index = 0;
+        for (; std::getline(lines, line); ++index) {
+            ASSERT_LT(index, numbers.size());
+            const double expected = std::strtod(numbers[index].c_str(), nullptr);
+            if (single)
+                EXPECT_EQ(std::strtof(line.c_str(), nullptr), static_cast<float>(expected)) << numbers[index];
+            else
+                EXPECT_EQ(std::strtod(line.c_str(), nullptr), expected) << numbers[index];
+        }
+        EXPECT_EQ(index, numbers.size());
+    }
+    tally_test::remove_folder(folder);
+}
+
+}  // namespace
