@@ -90,6 +90,11 @@ const fault_case fault_cases[] = {
     {"standard_output_closed", tools::both, setup::output_closed, {}, 3, 0, "", write_error, 1},
     {"standard_output_closed_output_file", tools::both, setup::output_closed, {"-of", "out.dat"}, 3,
      3, "", done(3), 0},
+    // A file opened in place of a closed stream never gets the tool's messages.
+    {"standard_output_closed_message_not_in_file", tools::both, setup::output_closed,
+     {"-of", "out.dat", "-seek"}, 3, 0, "", write_error, 1},
+    {"standard_error_closed_progress_not_in_file", tools::both, setup::error_closed,
+     {"-of", "out.dat", "-if", "in.dat"}, 3, 3, "", "", 0},
 
     // Outputs that cannot be opened or fill up.
     {"output_in_a_missing_folder", tools::tallyout_only, setup::plain, {"-of", "no/such/out.dat"}, 3,
