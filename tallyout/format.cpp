@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "print.h"
@@ -25,6 +27,83 @@ long long read_decimal(std::string_view text, std::size_t& at) {
 }
 
 constexpr std::string_view conversion_letters = "fFeEgGaA";
+
+// Beyond this width or precision a field goes the piecewise way.
+constexpr int small_field = 512;
+
+// The exact decimal expansion of a double has at most 1074 digits after the
+// point and 767 significant digits, and its hexadecimal one 13 digits after
+// the point; in %g style the point moves by at most 308 places. So printing
+// with a precision of 1500 rounds nothing, and every digit beyond it is 0.
+constexpr int precision_cap = 1500;
+
+void plan_wide_field(format_template& parsed) {
+    parsed.wide = parsed.width > small_field || parsed.precision > small_field;
+    if (!parsed.wide) return;
+    char capped[32];
+    std::size_t length = 0;
+    capped[length++] = '%';
+    if (parsed.plus_sign) capped[length++] = '+';
+    if (parsed.space_sign) capped[length++] = ' ';
+    if (parsed.alternate_form) capped[length++] = '#';
+    if (parsed.precision >= 0)
+        length += static_cast<std::size_t>(std::snprintf(capped + length, sizeof capped - length, ".%d",
+                                                         std::min(parsed.precision, precision_cap)));
+    capped[length++] = parsed.letter;
+    parsed.capped_conversion.assign(capped, length);
+    // %g drops trailing zeros unless # keeps them.
+    const bool keeps_zeros = (parsed.letter != 'g' && parsed.letter != 'G') || parsed.alternate_form;
+    if (keeps_zeros && parsed.precision > precision_cap) parsed.zeros_beyond_cap = parsed.precision - precision_cap;
+}
+
+bool append_repeated(output_buffer& out, char c, long long count) {
+    char run[256];
+    std::memset(run, c, sizeof run);
+    for (; count > 0; count -= static_cast<long long>(sizeof run))
+        if (!append_output(out, run, static_cast<std::size_t>(std::min<long long>(count, sizeof run))))
+            return false;
+    return true;
+}
+
+// A field printed in pieces, in bounded memory whatever its width and
+// precision: printf gives the digits up to the precision cap, and the zeros
+// beyond it and the padding are added here as printf would place them.
+bool format_wide_field(const format_template& parsed, double value, output_buffer& out) {
+    char core[2048];  // at most 309 integer digits, a point and 1500 more
+    const int printed = std::snprintf(core, sizeof core, parsed.capped_conversion.c_str(), value);
+    if (printed < 0 || static_cast<std::size_t>(printed) >= sizeof core) return false;
+    const std::string_view digits(core, static_cast<std::size_t>(printed));
+    const bool finite = std::isfinite(value);
+    const long long zeros = finite ? parsed.zeros_beyond_cap : 0;
+    // The zeros go before the exponent, or at the end in fixed style.
+    const bool hexadecimal = parsed.letter == 'a' || parsed.letter == 'A';
+    std::size_t exponent = digits.find_last_of(hexadecimal ? "pP" : "eE");
+    if (!finite || exponent == std::string_view::npos) exponent = digits.size();
+
+    const long long body = printed + zeros;
+    const long long padding = parsed.width > body ? parsed.width - body : 0;
+    const long long total = static_cast<long long>(parsed.before.size() + parsed.after.size()) + body + padding;
+    if (total > INT_MAX) return false;  // more than printf can print
+
+    // Zero padding goes after the sign and the 0x; infinities and NaNs are
+    // padded with spaces.
+    std::size_t prefix = 0;
+    const bool pad_with_zeros = parsed.zero_pad && !parsed.left_justify && finite;
+    if (pad_with_zeros) {
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+' || digits[0] == ' ')) prefix = 1;
+        if (hexadecimal) prefix += 2;
+    }
+    const bool pad_left = !parsed.left_justify && !pad_with_zeros;
+    return append_output(out, parsed.before.data(), parsed.before.size()) &&
+           (!pad_left || append_repeated(out, ' ', padding)) &&
+           append_output(out, digits.data(), prefix) &&
+           (!pad_with_zeros || append_repeated(out, '0', padding)) &&
+           append_output(out, digits.data() + prefix, exponent - prefix) &&
+           append_repeated(out, '0', zeros) &&
+           append_output(out, digits.data() + exponent, digits.size() - exponent) &&
+           (!parsed.left_justify || append_repeated(out, ' ', padding)) &&
+           append_output(out, parsed.after.data(), parsed.after.size());
+}
 
 }  // namespace
 
@@ -69,11 +148,7 @@ bool check_format_template(std::string_view text, format_template& parsed) {
             return false;  // no letter, another letter, '*', or another length modifier
         parsed.letter = text[at++];
         parsed.conversion.assign(text.substr(start, at - start));
-        // At least the width, one digit, and for every letter but g and G
-        // (which may drop trailing zeros) all the digits of the precision.
-        const bool keeps_precision = (parsed.letter != 'g' && parsed.letter != 'G') || parsed.alternate_form;
-        parsed.minimum_length = std::max({1LL, static_cast<long long>(parsed.width),
-                                          keeps_precision ? static_cast<long long>(parsed.precision) : 0LL});
+        plan_wide_field(parsed);
         parsed.has_conversion = true;
         literal = &parsed.after;
     }
@@ -93,27 +168,16 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
     if (!parsed.has_conversion)
         return append_output(out, parsed.before.data(), parsed.before.size()) &&
                append_output(out, parsed.after.data(), parsed.after.size());
-    // The conversion string has passed check_format_template: one
-    // floating-point conversion taking one double, nothing else.
+    if (parsed.wide) return format_wide_field(parsed, value, out);
+    // The conversion has passed check_format_template: one floating-point
+    // conversion taking one double. With width and precision at most 512 it
+    // fits the buffer: 309 integer digits, a sign, a point and 512 more.
     char text[1024];
     const int length = std::snprintf(text, sizeof text, parsed.conversion.c_str(), value);
-    // Infinities and NaNs ignore the precision: at least the width, and "inf".
-    const long long least = std::isfinite(value) ? parsed.minimum_length
-                                                 : std::max(3LL, static_cast<long long>(parsed.width));
-    if (length >= 0 && length < least) return false;  // nothing of it is written
-    if (length >= 0 && static_cast<std::size_t>(length) < sizeof text)
-        return append_output(out, parsed.before.data(), parsed.before.size()) &&
-               append_output(out, text, static_cast<std::size_t>(length)) &&
-               append_output(out, parsed.after.data(), parsed.after.size());
-    // A field too wide for the stack goes straight to the stream, which
-    // takes it in pieces.
-    if (!append_output(out, parsed.before.data(), parsed.before.size()) || !flush_output(out))
-        return false;
-    if (std::fprintf(out.stream, parsed.conversion.c_str(), value) < least) {
-        out.failed = true;
-        return false;
-    }
-    return append_output(out, parsed.after.data(), parsed.after.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return false;
+    return append_output(out, parsed.before.data(), parsed.before.size()) &&
+           append_output(out, text, static_cast<std::size_t>(length)) &&
+           append_output(out, parsed.after.data(), parsed.after.size());
 }
 
 }  // namespace tally

@@ -22,10 +22,12 @@ struct format_template {
     int width = -1;
     int precision = -1;
     char letter = 0;
-    // The fewest characters the conversion can print for a finite value: a
-    // shorter result is printf failing without saying so, as it does for
-    // huge precisions.
-    long long minimum_length = 0;
+    // Fields too large for a small buffer are printed piecewise (see
+    // format_value): the conversion without width and with its precision
+    // capped, and the zeros beyond the cap that a finite value gets.
+    bool wide = false;
+    std::string capped_conversion;
+    long long zeros_beyond_cap = 0;
 };
 
 // Accepts literal text, %% and at most one conversion of f, F, e, E, g, G,
@@ -36,9 +38,10 @@ bool check_format_template(std::string_view text, format_template& parsed);
 // Prints the refusal of a template on standard output; gives the status.
 int report_refused_template(std::string_view text);
 
-// Appends the text of one value; false on a write error, or when printf
-// cannot print the value (a field beyond its limits), in which case nothing
-// of the value is appended and what came before can still be flushed.
+// Appends the text of one value, byte for byte what printf prints for the
+// template; false on a write error, or when printf cannot print it (more
+// than INT_MAX characters), in which case nothing of the value is appended
+// and what came before can still be flushed.
 bool format_value(const format_template& parsed, double value, output_buffer& out);
 
 // The record loop over the whole input, up to the end of the run.

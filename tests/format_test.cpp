@@ -18,25 +18,24 @@ TEST(check_format_template, accepts_one_floating_conversion) {
         const char* conversion;
         const char* after;
         int width, precision;
-        long long minimum_length;
     } cases[] = {
-        {"%f ", "", "%f", " ", -1, -1, 1},
-        {"x", "x", "", "", -1, -1, 0},
-        {"", "", "", "", -1, -1, 0},
-        {"%%", "%", "", "", -1, -1, 0},
-        {"%+08.3e", "", "%+08.3e", "", 8, 3, 8},
-        {"%-12a", "", "%-12a", "", 12, -1, 12},
-        {"%#G", "", "%#G", "", -1, -1, 1},
-        {"%#.30g", "", "%#.30g", "", -1, 30, 30},
-        {"%.30g", "", "%.30g", "", -1, 30, 1},
-        {"%.40f", "", "%.40f", "", -1, 40, 40},
-        {"%lf", "", "%lf", "", -1, -1, 1},
-        {"%.f|", "", "%.f", "|", -1, 0, 1},
-        {"% -+#0F", "", "% -+#0F", "", -1, -1, 1},
-        {"100%% of %.2E%%\n", "100% of ", "%.2E", "%\n", -1, 2, 2},
-        {"%.0005f", "", "%.0005f", "", -1, 5, 5},
-        {"%2147483647f", "", "%2147483647f", "", 2147483647, -1, 2147483647},
-        {"%.2147483647f", "", "%.2147483647f", "", -1, 2147483647, 2147483647},
+        {"%f ", "", "%f", " ", -1, -1},
+        {"x", "x", "", "", -1, -1},
+        {"", "", "", "", -1, -1},
+        {"%%", "%", "", "", -1, -1},
+        {"%+08.3e", "", "%+08.3e", "", 8, 3},
+        {"%-12a", "", "%-12a", "", 12, -1},
+        {"%#G", "", "%#G", "", -1, -1},
+        {"%#.30g", "", "%#.30g", "", -1, 30},
+        {"%.30g", "", "%.30g", "", -1, 30},
+        {"%.40f", "", "%.40f", "", -1, 40},
+        {"%lf", "", "%lf", "", -1, -1},
+        {"%.f|", "", "%.f", "|", -1, 0},
+        {"% -+#0F", "", "% -+#0F", "", -1, -1},
+        {"100%% of %.2E%%\n", "100% of ", "%.2E", "%\n", -1, 2},
+        {"%.0005f", "", "%.0005f", "", -1, 5},
+        {"%2147483647f", "", "%2147483647f", "", 2147483647, -1},
+        {"%.2147483647f", "", "%.2147483647f", "", -1, 2147483647},
     };
     for (const auto& c : cases) {
         format_template parsed;
@@ -47,7 +46,6 @@ TEST(check_format_template, accepts_one_floating_conversion) {
         EXPECT_EQ(parsed.after, c.after) << c.text;
         EXPECT_EQ(parsed.width, c.width) << c.text;
         EXPECT_EQ(parsed.precision, c.precision) << c.text;
-        EXPECT_EQ(parsed.minimum_length, c.minimum_length) << c.text;
     }
     format_template flags;
     ASSERT_TRUE(check_format_template("%-+ #0g", flags));
@@ -95,20 +93,44 @@ TEST(format_value, prints_what_printf_prints) {
             EXPECT_EQ(formatted(text, value), printf_text(text, value)) << text << " " << value;
 }
 
-TEST(format_value, wide_fields_bypass_the_stack_buffer) {
-    // Wider than the formatter's own buffer: printed through the stream.
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    format_template parsed;
-    ASSERT_TRUE(check_format_template("<%5000.2f>", parsed));
-    output_buffer out{stream, std::vector<char>(output_block_size), 0, false};
-    ASSERT_TRUE(format_value(parsed, 1.5, out));
-    ASSERT_TRUE(flush_output(out));
-    std::rewind(stream);
-    std::string text(6000, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), stream));
-    std::fclose(stream);
-    EXPECT_EQ(text, "<" + std::string(4996, ' ') + "1.50>");
+// Wide fields and long precisions are printed in pieces; the bytes are still
+// printf's.
+TEST(format_value, wide_fields_print_what_printf_prints) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,  -0.0, 1.5, -2.25, 0.1, 1e300, -1.7976931348623157e308, 5e-324,
+                             2.2250738585072014e-308, 123456.789, infinity, -infinity,
+                             std::numeric_limits<double>::quiet_NaN()};
+    const char* templates[] = {"%600f", "%-600.3e|", "%0700.2f", "%0600a", "%-0600A", "% 0600.1e",
+                               "%+0600g", "%#0600.0f", "%.600f", "%.1074f", "%.1600f", "%+.2000e",
+                               "%.1600g", "%#.1600g", "%#.2000G", "%.1600a", "%#1700.1550G",
+                               "%05000.1600f", "<%-5000.2f>", "%.767e", "%.768e"};
+    std::vector<char> expected(16384);
+    for (const char* text : templates) {
+        format_template parsed;
+        ASSERT_TRUE(check_format_template(text, parsed)) << text;
+        ASSERT_TRUE(parsed.wide) << text;
+        for (const double value : values) {
+            const int length = std::snprintf(expected.data(), expected.size(), text, value);
+            ASSERT_TRUE(length > 0 && static_cast<std::size_t>(length) < expected.size());
+            output_buffer out{nullptr, std::vector<char>(output_block_size), 0, false};
+            ASSERT_TRUE(format_value(parsed, value, out)) << text;
+            EXPECT_EQ(std::string_view(out.bytes.data(), out.used),
+                      std::string_view(expected.data(), static_cast<std::size_t>(length)))
+                << text << " " << value;
+        }
+    }
+}
+
+TEST(format_value, more_than_printf_can_print_writes_nothing) {
+    // 1, a point and 2147483647 zeros: more than INT_MAX characters.
+    for (const char* text : {"%.2147483647f", "x%2147483647f", "%2147483647fy", "%-.2147483646e"}) {
+        format_template parsed;
+        ASSERT_TRUE(check_format_template(text, parsed)) << text;
+        output_buffer out{nullptr, std::vector<char>(output_block_size), 0, false};
+        EXPECT_FALSE(format_value(parsed, 1.0, out)) << text;
+        EXPECT_EQ(out.used, 0u) << text;
+        EXPECT_FALSE(out.failed) << text;
+    }
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ const tool_case print_cases[] = {
     {"input_is_a_folder", {"-if", "."}, "", "", "Error: could not read ..\n", 1},
     {"output_file_full", {"-of", "/dev/full"}, one_to_five, "", "Error: could not write /dev/full.\n",
      1},
+    {"more_than_printf_can_print", {"-format", "%.2147483647f"}, one_to_five, "",
+     "Error: could not write standard output.\n", 1},
     {"standard_output_full", {}, one_to_five, "", "Error: could not write standard output.\n", 1, {},
      {}, "/dev/full"},
 };
