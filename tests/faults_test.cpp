@@ -328,6 +328,56 @@ TEST_P(tool_under_fault, input_cut_short_after_it_was_measured) {
 
 INSTANTIATE_TEST_SUITE_P(both, tool_under_fault, testing::Values(&pack_kit, &print_kit), kit_name);
 
+// A sparse file of 5 GiB holding the given bytes at the given places; false
+// where the file system cannot hold it without writing it all.
+bool make_sparse_file(const std::string& path, const std::vector<std::pair<long long, std::string>>& bytes) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) return false;
+    bool made = ftruncate(file, static_cast<off_t>(5LL << 30)) == 0;
+    for (const auto& [offset, text] : bytes)
+        made = made && pwrite(file, text.data(), text.size(), static_cast<off_t>(offset)) ==
+                           static_cast<ssize_t>(text.size());
+    struct stat status {};
+    made = made && fstat(file, &status) == 0 && status.st_blocks < 4096;
+    close(file);
+    return made;
+}
+
+// In a 5 GiB input the first progress line is due at 5 per cent, byte
+// 268435456. Each tool reads just past it and stops: exactly one line shows
+// the size was measured as 5 GiB (a size cut to 32 bits, 1 GiB, would have
+// shown five lines by then, and no size none).
+constexpr long long five_per_cent_of_5_gib = 268435456;
+
+TEST(input_of_5_gib, tallypack_measures_it) {
+    const std::string folder = tally_test::make_scratch_folder();
+    if (!make_sparse_file(folder + "/big.txt", {{0, "1 "}, {five_per_cent_of_5_gib, "2 "}})) {
+        tally_test::remove_folder(folder);
+        GTEST_SKIP() << "no sparse files here";
+    }
+    const tool_run run = run_tool({TALLYPACK_PATH, {"-if", "big.txt", "-count", "1"}, "", folder, ""});
+    tally_test::remove_folder(folder);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, tally_test::f32({1}));
+    EXPECT_EQ(run.standard_error, progress(0, 0) + done(1));
+}
+
+TEST(input_of_5_gib, tallyout_measures_it) {
+    const std::string folder = tally_test::make_scratch_folder();
+    if (!make_sparse_file(folder + "/big.bin", {})) {
+        tally_test::remove_folder(folder);
+        GTEST_SKIP() << "no sparse files here";
+    }
+    // The record that ends at byte 268435456 is the one printed.
+    const std::string seek = std::to_string(five_per_cent_of_5_gib / 4 - 1);
+    const tool_run run =
+        run_tool({TALLYOUT_PATH, {"-if", "big.bin", "-seek", seek, "-count", "1", "-format", "%g "}, "", folder, ""});
+    tally_test::remove_folder(folder);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, "0 ");
+    EXPECT_EQ(run.standard_error, progress(0, 0) + done(1));
+}
+
 // tallyout's template at its limits.
 const std::string long_literal(996, 'x');
 const std::string many_flags(996, '+');
