@@ -2,12 +2,31 @@
 // the end of a run.
 #include "tally.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace tally {
 
 namespace {
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A standard stream that the caller closed (as the shell's 2>&- does) must
+// not be taken over by a file the tool opens: progress lines or messages
+// would then land in that file. Each closed one is held by /dev/null opened
+// the other way round, so that using it still fails as using a closed
+// stream does.
+void hold_closed_standard_streams() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the closed one: all below it are open.
+        const int held = open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) close(held);
+    }
 }
 
 }  // namespace
@@ -44,6 +63,7 @@ std::int64_t parse_numeric_value(const char* text) {
 
 outcome scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings) {
+    hold_closed_standard_streams();
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "help" || argument == "-help") {

@@ -55,7 +55,7 @@ constexpr int largest_scale = 27;
 constexpr std::array<std::uint64_t, largest_scale + 1> powers_of_five = [] {
     std::array<std::uint64_t, largest_scale + 1> table{};
     table[0] = 1;
-    for (int k = 1; k <= largest_scale; ++k) table[k] = table[k - 1] * 5;
+    for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 5;
     return table;
 }();
 

@@ -571,6 +571,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
 scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
                     run_counters& counters, output_buffer& out, const char* begin,
                     const char* end) {
+    // An empty block may come as two null pointers, which memcpy must not get.
+    if (begin == end) return scan_end::more;
     block_scan scan{scanner, begin, end, -scanner.column};
     const char* p = begin;
     if (scanner.pending_length != 0) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -15,6 +17,7 @@ struct tool_run {
     std::string standard_output;
     std::string standard_error;
     int exit_status;  // 128 + the signal's number when a signal ended it
+    bool timed_out = false;  // killed after the call's time limit
 };
 
 struct tool_call {
@@ -24,6 +27,28 @@ struct tool_call {
     std::string folder;  // the working folder of the run
     // Where standard output goes instead of being captured, e.g. /dev/full.
     std::string output_path;
+    // Where standard input comes from instead of standard_input, e.g. a folder.
+    std::string input_path = "";
+    // Standard streams closed when the tool starts, as the shell's <&-, >&-
+    // and 2>&- leave them.
+    bool close_standard_input = false;
+    bool close_standard_output = false;
+    bool close_standard_error = false;
+    // A pipeline: when output_limit is not 0, standard input is a pipe fed
+    // with endless_input over and over, and standard output a pipe whose
+    // reader goes away after output_limit bytes, as `| head -c N` does.
+    std::string endless_input = "";
+    std::size_t output_limit = 0;
+    // SIGPIPE ignored in the tool, as some callers leave it; otherwise the
+    // tool starts with the default action whatever the test process has.
+    bool ignore_broken_pipe = false;
+    // A limit on the size of files the tool writes (SIGXFSZ ignored): a
+    // write past it fails like a write to a full disk.
+    long long file_size_limit = -1;
+    // Called with the tool's process id while it runs; the tool is waited
+    // for once it returns.
+    std::function<void(int process)> while_running = {};
+    int time_limit_seconds = 60;
 };
 
 tool_run run_tool(const tool_call& call);

@@ -54,10 +54,10 @@ TEST(number_value, correctly_rounded_whatever_the_locale) {
     std::setlocale(LC_NUMERIC, "C");
     std::mt19937_64 random(20261222);
     for (int i = 0; i < 20000; ++i) {
-        const std::size_t length = 1 + random() % max_number_length;
+        const std::size_t length = 1 + static_cast<std::size_t>(random() % max_number_length);
         std::string digits;
         for (std::size_t k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
-        if (random() % 2) digits[random() % length] = '.';
+        if (random() % 2) digits[static_cast<std::size_t>(random() % length)] = '.';
         EXPECT_EQ(value_of(digits), std::strtod(digits.c_str(), nullptr)) << digits;
     }
     // A locale with a decimal comma changes nothing, when the machine has one.

@@ -137,9 +137,9 @@ TEST(round_trip, every_value_comes_back_exactly) {
     std::vector<std::string> numbers;
     for (int i = 0; i < 20000; ++i) {
         std::string number;
-        const std::size_t length = 1 + random() % 40;
+        const std::size_t length = 1 + static_cast<std::size_t>(random() % 40);
         for (std::size_t k = 0; k < length; ++k) number += static_cast<char>('0' + random() % 10);
-        if (random() % 4 != 0) number.insert(random() % (number.size() + 1), ".");
+        if (random() % 4 != 0) number.insert(static_cast<std::size_t>(random() % (number.size() + 1)), ".");
         numbers.push_back(number);
         text += number + (i % 10 == 9 ? "\n" : i % 3 == 0 ? " -" : ", ");
     }

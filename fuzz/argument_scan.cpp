@@ -1,0 +1,221 @@
+// Fuzz target: the argument scan over arbitrary argument lists.
+//
+// Input: the arguments, separated by zero bytes ('/' is replaced so that
+// every file named is in the scratch folder the target works in). The table
+// holds every entry of both tools. The scan must end exactly as a plain
+// reference walk of the same rules says: the same settings, the same
+// message on standard output, the same status; numeric values as strtoll
+// reads them (saturating), files opened or refused as the folder allows.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tally.h"
+
+namespace {
+
+using namespace tally;
+
+[[noreturn]] void mismatch(const char* what) {
+    std::fprintf(stderr, "mismatch: %s\n", what);
+    std::abort();
+}
+
+// A later -if or -of replaces the stream; the tools leave the earlier one
+// open until they end, the target closes it so that descriptors do not run out.
+bool open_input_closing_earlier(tool_settings& settings, const char* name) {
+    std::FILE* const earlier = settings.input;
+    if (!open_input(settings, name)) return false;
+    if (earlier != stdin) std::fclose(earlier);
+    return true;
+}
+
+std::FILE* captured_output = nullptr;
+
+bool open_output_closing_earlier(tool_settings& settings, const char* name) {
+    std::FILE* const earlier = settings.output;
+    if (!open_output(settings, name)) return false;
+    if (earlier != captured_output) std::fclose(earlier);
+    return true;
+}
+
+bool set_format(tool_settings& settings, const char* value) {
+    settings.format = value;
+    return true;
+}
+
+bool set_line_length(tool_settings& settings, const char* value) {
+    settings.line_length = parse_numeric_value(value);
+    return true;
+}
+
+constexpr option_entry options[] = {
+    single_option,
+    double_option,
+    silent_option,
+    {"-if", true, "Error: -if flag with no input file.", open_input_closing_earlier},
+    {"-of", true, "Error: -of flag with no output file.", open_output_closing_earlier},
+    {"-format", true, "Error: -format flag with no format.", set_format},
+    {"-linelength", true, "Error: -linelength flag with no linelength.", set_line_length},
+    seek_option,
+    count_option,
+};
+
+constexpr std::string_view usage = "usage\n";
+
+struct expected_scan {
+    bool go_on = true;
+    int status = exit_success;
+    std::string printed;
+    bool float64 = false;
+    bool silent = false;
+    std::string input_name = "standard input";
+    std::string output_name = "standard output";
+    std::int64_t seek = -1, count = -1, line_length = -1;
+    std::string format = "%f ";
+};
+
+std::int64_t reference_number(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);  // saturates at the limits, as the tools must
+}
+
+expected_scan reference_scan(const std::vector<std::string>& arguments) {
+    expected_scan want;
+    std::set<std::string> files;  // made by -of so far
+    const std::string messages[] = {"", "", "", "Error: -if flag with no input file.",
+                                    "Error: -of flag with no output file.", "Error: -format flag with no format.",
+                                    "Error: -linelength flag with no linelength.", "Error: -seek flag with no seek.",
+                                    "Error: -count flag with no count."};
+    const std::string names[] = {"-single", "-double", "-silent", "-if", "-of", "-format", "-linelength", "-seek", "-count"};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "help" || argument == "-help") {
+            want.go_on = false;
+            want.printed = std::string(usage);
+            return want;
+        }
+        std::size_t entry = 0;
+        while (entry < 9 && names[entry] != argument) ++entry;
+        if (entry == 9) continue;
+        if (entry < 3) {
+            if (entry == 0) want.float64 = false;
+            if (entry == 1) want.float64 = true;
+            if (entry == 2) want.silent = true;
+            continue;
+        }
+        if (i + 1 == arguments.size()) {
+            want.go_on = false;
+            want.status = exit_usage;
+            want.printed = messages[entry] + "\n";
+            return want;
+        }
+        const std::string& value = arguments[++i];
+        const bool name_fits = !value.empty() && value.size() <= 255;
+        switch (entry) {
+        case 3:  // the folder holds ".", ".." and the files made so far
+            if (!name_fits || (value != "." && value != ".." && files.count(value) == 0)) {
+                want.go_on = false;
+                want.status = exit_failure;
+                want.printed = "Error: could not open " + value + " for reading.\n";
+                return want;
+            }
+            want.input_name = value;
+            break;
+        case 4:
+            if (!name_fits || value == "." || value == "..") {
+                want.go_on = false;
+                want.status = exit_failure;
+                want.printed = "Error: could not open " + value + " for writing.\n";
+                return want;
+            }
+            files.insert(value);
+            want.output_name = value;
+            break;
+        case 5: want.format = value; break;
+        case 6: want.line_length = reference_number(value); break;
+        case 7: want.seek = reference_number(value); break;
+        case 8: want.count = reference_number(value); break;
+        }
+    }
+    return want;
+}
+
+void clear_folder() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
+}  // namespace
+
+std::string scratch_folder;
+
+void remove_scratch_folder() {
+    std::error_code ignored;
+    if (chdir("/") == 0) std::filesystem::remove_all(scratch_folder, ignored);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every file the scan makes is made in a scratch folder of its own.
+    char folder[] = "/tmp/tally-fuzz-arguments-XXXXXX";
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
+    scratch_folder = folder;
+    std::atexit(remove_scratch_folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> arguments(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = static_cast<char>(data[i]);
+        if (c == '\0') arguments.emplace_back();
+        else arguments.back().push_back(c == '/' ? '_' : c);
+    }
+    if (arguments.size() > 64) return 0;
+    std::vector<const char*> argv{"tool"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+
+    // Standard output is caught in memory for the messages.
+    char* printed = nullptr;
+    std::size_t printed_size = 0;
+    captured_output = open_memstream(&printed, &printed_size);
+    if (captured_output == nullptr) std::abort();
+    std::FILE* const standard_output = stdout;
+    stdout = captured_output;
+    tool_settings settings;
+    const outcome scanned = scan_arguments(static_cast<int>(argv.size()), argv.data(), options, usage, settings);
+    stdout = standard_output;
+    if (settings.input != stdin) std::fclose(settings.input);
+    if (settings.output != captured_output) std::fclose(settings.output);
+    std::fclose(captured_output);
+    const std::string message(printed, printed_size);
+    std::free(printed);
+    clear_folder();
+
+    const expected_scan want = reference_scan(arguments);
+    if (scanned.go_on != want.go_on) mismatch("whether the scan goes on");
+    if (!scanned.go_on && scanned.exit_status != want.status) mismatch("exit status");
+    if (message != want.printed) mismatch("message on standard output");
+    if (!want.go_on) return 0;
+    if ((settings.precision == precision::float64) != want.float64) mismatch("precision");
+    if (settings.silent != want.silent) mismatch("silent");
+    if (settings.input_name != want.input_name) mismatch("input");
+    if (settings.output_name != want.output_name) mismatch("output");
+    if (settings.seek != want.seek) mismatch("seek");
+    if (settings.count != want.count) mismatch("count");
+    if (settings.line_length != want.line_length) mismatch("line length");
+    if (settings.format != want.format) mismatch("format");
+    // A file made by -of and read back by -if is empty: its size is 0.
+    if (want.input_name != "standard input" && want.input_name != "." && want.input_name != ".." &&
+        settings.input_size != 0)
+        mismatch("input size");
+    return 0;
+}

@@ -1,0 +1,241 @@
+// Fuzz target: tallypack's number scanner on arbitrary bytes.
+//
+// Input: a header byte of settings, a byte for -seek, one for -count, one
+// for the input size the progress meter is given, a byte k and k block
+// lengths; the rest is the text. The text is scanned three ways: cut into
+// the given blocks, as one block, and through the whole scanning loop over
+// a stream. Each must give exactly what a plain byte-at-a-time reference
+// gives: the same records, where every value is strtod of the longest
+// leading decimal of its digit run, the same end and report position, the
+// same progress lines, and no allocation at all while blocks are scanned.
+#include <sanitizer/allocator_interface.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+
+namespace {
+
+using namespace tally;
+
+// Allocations seen while watching: the scanner itself must make none.
+bool watching = false;
+std::size_t allocations = 0;
+
+void count_allocation(const volatile void*, std::size_t) {
+    if (watching) ++allocations;
+}
+void ignore_free(const volatile void*) {}
+
+[[noreturn]] void mismatch(const char* what) {
+    std::fprintf(stderr, "mismatch: %s\n", what);
+    std::abort();
+}
+
+struct expected_scan {
+    std::string records;
+    scan_end end = scan_end::more;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::int64_t taken = 0;
+    std::int64_t consumed = 0;  // bytes read up to the end of the scan
+};
+
+// The value of a digit run: strtod (C locale) of its longest leading part
+// made of digits, then optionally a point and digits, with a digit in all.
+double reference_value(const std::string& run) {
+    std::size_t at = 0;
+    while (at < run.size() && run[at] != '.') ++at;
+    std::size_t end = at;
+    if (at < run.size()) {
+        end = at + 1;
+        while (end < run.size() && run[end] != '.') ++end;
+    }
+    const std::string decimal = run.substr(0, end);
+    if (decimal.find_first_of("0123456789") == std::string::npos) return 0;
+    return std::strtod(decimal.c_str(), nullptr);
+}
+
+bool is_number_byte(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// The scanning loop as a user would describe it, one byte at a time.
+expected_scan reference_scan(const std::string& text, const tool_settings& settings) {
+    expected_scan result;
+    std::string pending;
+    std::int64_t written = 0;
+    auto finish = [&]() {
+        const double value = reference_value(pending);
+        pending.clear();
+        result.taken += 1;
+        if (settings.count >= 0 && written >= settings.count) return false;
+        if (settings.seek >= 0 && result.taken <= settings.seek) return true;
+        char record[8];
+        if (settings.precision == precision::float32) {
+            const float single = static_cast<float>(value);
+            std::memcpy(record, &single, 4);
+            result.records.append(record, 4);
+        } else {
+            std::memcpy(record, &value, 8);
+            result.records.append(record, 8);
+        }
+        written += 1;
+        return true;
+    };
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        result.consumed += 1;
+        result.column += 1;
+        if (c == '\n') {
+            result.line += 1;
+            result.column = 0;
+        }
+        if (c == '\r' && result.column == 1) {
+            result.column = 0;
+            continue;
+        }
+        if (is_number_byte(c)) {
+            pending.push_back(byte);
+            if (pending.size() == max_number_length + 1) {
+                result.end = scan_end::number_too_long;
+                return result;
+            }
+        } else if (!pending.empty() && !finish()) {
+            result.end = scan_end::stop;
+            return result;
+        }
+    }
+    if (!pending.empty() && !finish()) result.end = scan_end::stop;
+    return result;
+}
+
+std::string progress_lines(std::int64_t consumed, std::int64_t size) {
+    std::string lines;
+    // floor(consumed * 20 / size) lines, the product formed exactly.
+    const auto steps = static_cast<std::int64_t>(static_cast<unsigned __int128>(consumed) * 20 / static_cast<unsigned __int128>(size));
+    for (std::int64_t step = 0; step < steps; ++step) lines += std::to_string(step * 5) + "% complete\n";
+    return lines;
+}
+
+// Scans the text cut into blocks of the given lengths, taken in turn.
+expected_scan scan_in_blocks(const std::string& text, const tool_settings& settings,
+                             const std::vector<std::size_t>& lengths, std::vector<char>& output) {
+    run_counters counters;
+    output_buffer out{nullptr, std::move(output), 0, false};
+    number_scanner scanner;
+    scan_end end = scan_end::more;
+    std::size_t at = 0;
+    for (std::size_t turn = 0; end == scan_end::more && (at < text.size() || turn == 0); ++turn) {
+        const std::size_t wanted = lengths.empty() ? text.size() : lengths[turn % lengths.size()];
+        const std::size_t length = std::min(wanted, text.size() - at);
+        // Each block in an allocation of its own, so that reading past it is caught.
+        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                      text.begin() + static_cast<std::ptrdiff_t>(at + length));
+        watching = true;
+        end = scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
+        watching = false;
+        at += length;
+    }
+    watching = true;
+    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    watching = false;
+    if (out.failed) mismatch("the output buffer was never meant to be flushed");
+    expected_scan result{std::string(out.bytes.data(), out.used), end, scanner.line, scanner.column,
+                         counters.values_taken, 0};
+    output = std::move(out.bytes);
+    return result;
+}
+
+void expect_same(const expected_scan& got, const expected_scan& want, const char* how) {
+    if (got.records != want.records) mismatch(how);
+    if (got.end != want.end) mismatch(how);
+    if (got.taken != want.taken) mismatch(how);
+    if (want.end == scan_end::number_too_long && (got.line != want.line || got.column != want.column))
+        mismatch(how);
+}
+
+// The whole loop over a stream of the text, with progress against the
+// given input size; standard error is caught to check the lines.
+void check_scanning_loop(const std::string& text, tool_settings settings, const expected_scan& want) {
+    if (text.empty()) return;  // a memory stream needs at least one byte
+    std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    // A real file: the loop makes its output unbuffered, which memory streams do not take.
+    std::FILE* output = std::tmpfile();
+    char* error_bytes = nullptr;
+    std::size_t error_size = 0;
+    std::FILE* error = open_memstream(&error_bytes, &error_size);
+    if (input == nullptr || output == nullptr || error == nullptr) std::abort();
+    settings.input = input;
+    settings.output = output;
+
+    std::FILE* const standard_error = stderr;
+    stderr = error;
+    run_counters counters = start_counters(settings);
+    output_buffer out = make_output_buffer(settings);
+    const outcome packed = pack_text(settings, counters, out);
+    if (packed.go_on && !flush_output(out)) mismatch("flush");
+    stderr = standard_error;
+    std::fclose(input);
+    std::fclose(error);
+    std::string records;
+    std::rewind(output);
+    for (int c; (c = std::fgetc(output)) != EOF;) records.push_back(static_cast<char>(c));
+    std::fclose(output);
+    const std::string errors(error_bytes, error_size);
+    std::free(error_bytes);
+
+    if (records != want.records) mismatch("loop records");
+    if (packed.go_on != (want.end != scan_end::number_too_long)) mismatch("loop outcome");
+    if (!packed.go_on && packed.exit_status != exit_failure) mismatch("loop status");
+    if (counters.values_taken != want.taken) mismatch("loop values taken");
+    std::string expected_errors = settings.silent ? "" : progress_lines(want.consumed, settings.input_size);
+    if (want.end == scan_end::number_too_long)
+        expected_errors += "Float too big - can not fit in buffer at line " + std::to_string(want.line) +
+                           ", char " + std::to_string(want.column) + ".";
+    if (errors != expected_errors) mismatch("loop progress lines and report");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::setlocale(LC_ALL, "C");
+    __sanitizer_install_malloc_and_free_hooks(count_allocation, ignore_free);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    auto next_byte = [&]() -> unsigned { return at < size ? data[at++] : 0; };
+    const unsigned flags = next_byte();
+    const unsigned seek = next_byte();
+    const unsigned count = next_byte();
+    const unsigned size_factor = next_byte();
+    std::vector<std::size_t> lengths;
+    std::size_t cycle = 0;
+    for (unsigned k = next_byte() % 16; k > 0; --k) cycle += lengths.emplace_back(next_byte());
+    if (cycle == 0) lengths.clear();  // empty blocks only would never end
+    const std::string text(reinterpret_cast<const char*>(data) + at, size - at);
+
+    tool_settings settings;
+    settings.precision = flags & 1 ? precision::float64 : precision::float32;
+    settings.seek = flags & 2 ? seek % 32 : -1;
+    settings.count = flags & 4 ? count % 32 : -1;
+    settings.silent = (flags & 8) != 0;
+    // From a sixteenth of the text's length to sixteen times it, so that
+    // progress lines fall due often and cut the loop's segments anywhere.
+    settings.input_size = 1 + static_cast<std::int64_t>(text.size() * (size_factor + 1) / 16);
+
+    const expected_scan want = reference_scan(text, settings);
+    std::vector<char> output(8 * (text.size() / 2 + 1) + 8);
+    allocations = 0;
+    expect_same(scan_in_blocks(text, settings, lengths, output), want, "records from the given blocks");
+    expect_same(scan_in_blocks(text, settings, {}, output), want, "records from one block");
+    if (allocations != 0) mismatch("the scanner allocated memory");
+    check_scanning_loop(text, settings, want);
+    return 0;
+}
