@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace tally {
@@ -224,7 +225,7 @@ inline void store_from(char* p, std::uint64_t first, std::uint64_t second, unsig
 // %f: the rounded integer value * 10^precision, with the point put in.
 // Up to 16 digits and a precision of up to 15 take two groups of eight;
 // whatever is copied past the field is overwritten or left unused.
-char* put_fixed(char* p, std::uint64_t scaled, int precision) {
+char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always) {
     if (scaled < 10000000000000000 && precision <= 15) [[likely]] {
         const std::uint64_t high = eight_digit_values(static_cast<std::uint32_t>(scaled / 100000000));
         const std::uint64_t low = eight_digit_values(static_cast<std::uint32_t>(scaled % 100000000));
@@ -236,7 +237,7 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision) {
         const std::uint64_t low_text = low + zeros;
         store_from(p, high_text, low_text, static_cast<unsigned>(16 - precision - whole));
         p += whole;
-        if (precision > 0) {
+        if (precision > 0 || point_always) {
             *p++ = '.';
             store_from(p, high_text, low_text, static_cast<unsigned>(16 - precision));
             p += precision;
@@ -249,7 +250,7 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision) {
     const std::size_t whole = static_cast<std::size_t>(end - first) - static_cast<std::size_t>(precision);
     std::memcpy(p, first, whole);
     p += whole;
-    if (precision > 0) {
+    if (precision > 0 || point_always) {
         *p++ = '.';
         std::memcpy(p, first + whole, static_cast<std::size_t>(precision));
         p += precision;
@@ -258,22 +259,22 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision) {
 }
 
 // %e and %g from `count` significant digits and their exponent. %g keeps
-// no trailing zeros (there is no # here) and takes the fixed style for
-// exponents from -4 to below the count.
+// no trailing zeros unless the # flag keeps them, and takes the fixed style
+// for exponents from -4 to below the count; # always prints the point.
 char* put_significant(char* p, std::uint64_t significand, int count, int exponent, char style,
-                      bool upper_case) {
+                      bool upper_case, bool alternate_form) {
     char digits[24];
     char* const end = digits + sizeof digits;
     const char* const first = digits_ending_at(end, significand, count);
     if (style == 'g') {
         int kept = count;
-        while (kept > 1 && first[kept - 1] == '0') --kept;
+        while (!alternate_form && kept > 1 && first[kept - 1] == '0') --kept;
         if (exponent >= -4 && exponent < count) {
             if (exponent >= 0) {
                 const int whole = exponent + 1;
                 std::memcpy(p, first, static_cast<std::size_t>(whole));
                 p += whole;
-                if (kept > whole) {
+                if (kept > whole || alternate_form) {
                     *p++ = '.';
                     std::memcpy(p, first + whole, static_cast<std::size_t>(kept - whole));
                     p += kept - whole;
@@ -290,7 +291,7 @@ char* put_significant(char* p, std::uint64_t significand, int count, int exponen
         count = kept;
     }
     *p++ = first[0];
-    if (count > 1) {
+    if (count > 1 || alternate_form) {
         *p++ = '.';
         std::memcpy(p, first + 1, static_cast<std::size_t>(count - 1));
         p += count - 1;
@@ -298,13 +299,62 @@ char* put_significant(char* p, std::uint64_t significand, int count, int exponen
     return put_exponent(p, exponent, upper_case);
 }
 
+// %a: the mantissa in hexadecimal, 1.hhh (0.hhh for subnormals, 0 for
+// zero) times a power of two, as the C library prints it: all 13 digits
+// less trailing zeros without a precision; with one, rounded to it, halfway
+// cases to even (a carry can make the leading digit 2), or padded with
+// zeros. The digits are exact, so the rounding needs no arithmetic.
+char* put_hexadecimal(const field_plan& plan, std::uint64_t bits, char* p) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    unsigned leading = biased != 0 ? 1 : 0;
+    const int exponent = biased != 0 ? biased - 1023 : (fraction != 0 ? -1022 : 0);
+    int digits = 13;
+    if (plan.precision_given && plan.precision < 13) {
+        digits = plan.precision;
+        const int dropped = 4 * (13 - digits);
+        const std::uint64_t rest = fraction & ((std::uint64_t{1} << dropped) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+        fraction >>= dropped;
+        const std::uint64_t last = digits > 0 ? fraction : leading;
+        if (rest > half || (rest == half && (last & 1) != 0)) {
+            fraction += 1;
+            if (fraction >> (4 * digits) != 0) {  // into the leading digit
+                fraction = 0;
+                leading += 1;
+            }
+        }
+    } else if (!plan.precision_given) {
+        while (digits > 0 && (fraction & 0xf) == 0) {
+            fraction >>= 4;
+            --digits;
+        }
+    }
+    const char* const hex = plan.upper_case ? "0123456789ABCDEF" : "0123456789abcdef";
+    *p++ = '0';
+    *p++ = plan.upper_case ? 'X' : 'x';
+    *p++ = static_cast<char>('0' + leading);
+    const int shown = plan.precision_given ? plan.precision : digits;
+    if (shown > 0 || plan.alternate_form) *p++ = '.';
+    for (int i = digits - 1; i >= 0; --i) *p++ = hex[(fraction >> (4 * i)) & 0xf];
+    for (int i = digits; i < shown; ++i) *p++ = '0';
+    *p++ = plan.upper_case ? 'P' : 'p';
+    *p++ = exponent < 0 ? '-' : '+';
+    char text[8];
+    char* const end = text + sizeof text;
+    const char* const first = digits_ending_at(end, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 1);
+    std::memcpy(p, first, static_cast<std::size_t>(end - first));
+    return p + (end - first);
+}
+
 // The digits of a finite magnitude, without sign or padding; gives the end.
 char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
+    if (plan.style == 'a') return put_hexadecimal(plan, bits, p);
     const binary_value v = binary_of(bits);
     if (plan.style == 'f') {
         std::uint64_t scaled;
         if (plan.precision <= largest_scale && scaled_integer(v, plan.precision, scaled))
-            return put_fixed(p, scaled, plan.precision);
+            return put_fixed(p, scaled, plan.precision, plan.alternate_form);
     } else {
         // %e gives precision + 1 digits; %g gives precision of them, at least 1.
         const int count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
@@ -313,7 +363,8 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
             int exponent = 0;
             if (v.mantissa == 0 || significant_digits(v, count, significand, exponent)) {
                 if (v.mantissa == 0) significand = 0;
-                return put_significant(p, significand, count, exponent, plan.style, plan.upper_case);
+                return put_significant(p, significand, count, exponent, plan.style, plan.upper_case,
+                                       plan.alternate_form);
             }
         }
     }
@@ -326,7 +377,21 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
                                      : plan.style == 'e' ? std::chars_format::scientific
                                                          : std::chars_format::general;
     const int precision = plan.style == 'g' ? std::max(plan.precision, 1) : plan.precision;
-    char* const end = std::to_chars(p, p + longest_field - 1, magnitude, format, precision).ptr;
+    if (plan.alternate_form && plan.style == 'g') {
+        // to_chars has no # and drops the zeros that # keeps: printf then.
+        const int length = std::snprintf(p, longest_field, plan.upper_case ? "%#.*G" : "%#.*g",
+                                         precision, magnitude);
+        return p + (length > 0 ? length : 0);
+    }
+    char* end = std::to_chars(p, p + longest_field - 1, magnitude, format, precision).ptr;
+    if (plan.alternate_form && precision == 0) {
+        // # keeps the point that a precision of 0 leaves out: after the
+        // digits in %f, after the first digit in %e.
+        char* const point = plan.style == 'f' ? end : p + 1;
+        std::memmove(point + 1, point, static_cast<std::size_t>(end - point));
+        *point = '.';
+        ++end;
+    }
     if (plan.upper_case)
         for (char* c = p; c < end; ++c)
             if (*c == 'e') *c = 'E';
@@ -339,16 +404,18 @@ bool plan_field(char letter, bool left_justify, bool plus_sign, bool space_sign,
                 bool alternate_form, bool zero_pad, int width, int precision, field_plan& plan) {
     constexpr int largest = 512;
     const bool known = letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E' ||
-                       letter == 'g' || letter == 'G';
-    if (!known || alternate_form || width > largest || precision > largest) return false;
+                       letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
+    if (!known || width > largest || precision > largest) return false;
     plan.style = static_cast<char>(letter | 0x20);  // lower case
     plan.upper_case = letter != plan.style;
     plan.left_justify = left_justify;
     plan.plus_sign = plus_sign;
     plan.space_sign = space_sign;
     plan.zero_pad = zero_pad;
+    plan.alternate_form = alternate_form;
     plan.width = std::max(width, 0);
     plan.precision = precision < 0 ? 6 : precision;
+    plan.precision_given = precision >= 0;
     plan.short_fixed = std::endian::native == std::endian::little && plan.style == 'f' &&
                        plan.precision >= 1 && plan.precision <= 8;
     if (plan.short_fixed) {
@@ -380,19 +447,29 @@ std::size_t print_any_field(const field_plan& plan, double value, char* text) {
         end = body + 3;
     }
     const std::size_t length = static_cast<std::size_t>(end - text);
-    const std::size_t width = static_cast<std::size_t>(plan.width);
-    if (width <= length) [[likely]]
+    if (static_cast<std::size_t>(plan.width) <= length) [[likely]]
         return length;
+    if (!finite) {
+        // Infinities and NaNs are never padded with zeros.
+        field_plan spaces = plan;
+        spaces.zero_pad = false;
+        return pad_field(spaces, text, length, static_cast<std::size_t>(body - text));
+    }
+    // %a's zeros go after its 0x as well.
+    const std::size_t prefix = static_cast<std::size_t>(body - text) + (plan.style == 'a' ? 2 : 0);
+    return pad_field(plan, text, length, prefix);
+}
 
-    // Padded: spaces after a left-justified field; else zeros between the
-    // sign and the digits, or spaces before it all (infinities and NaNs are
-    // never padded with zeros).
+std::size_t pad_field(const field_plan& plan, char* text, std::size_t length, std::size_t sign) {
+    // Spaces after a left-justified field; else zeros between the sign and
+    // the digits, or spaces before it all.
+    const std::size_t width = static_cast<std::size_t>(plan.width);
     const std::size_t padding = width - length;
     if (plan.left_justify) {
-        std::memset(end, ' ', padding);
-    } else if (plan.zero_pad && finite) {
-        std::memmove(body + padding, body, static_cast<std::size_t>(end - body));
-        std::memset(body, '0', padding);
+        std::memset(text + length, ' ', padding);
+    } else if (plan.zero_pad) {
+        std::memmove(text + sign + padding, text + sign, length - sign);
+        std::memset(text + sign, '0', padding);
     } else {
         std::memmove(text + padding, text, length);
         std::memset(text, ' ', padding);

@@ -1,5 +1,5 @@
-// tallyout's own printing of one f, F, e, E, g or G conversion: the same
-// bytes as printf, without printf's cost per value.
+// tallyout's own printing of one floating-point conversion: the same bytes
+// as printf, without printf's cost per value.
 #pragma once
 
 #include <bit>
@@ -11,14 +11,16 @@ namespace tally {
 
 // A conversion taken apart once, for the fast printing.
 struct field_plan {
-    char style = 'f';  // 'f', 'e' or 'g', whatever the case of the letter
+    char style = 'f';  // 'f', 'e', 'g' or 'a', whatever the case of the letter
     bool upper_case = false;
     bool left_justify = false;
     bool plus_sign = false;
     bool space_sign = false;
     bool zero_pad = false;
+    bool alternate_form = false;  // #: the point always, and %g's trailing zeros
     int width = 0;
     int precision = 6;
+    bool precision_given = false;
     char positive_sign = 0;  // printed before a value without its sign bit, or none
     // %f with 1 to 8 digits after the point, printed by print_short_fixed.
     bool short_fixed = false;
@@ -31,15 +33,18 @@ struct field_plan {
 // point and up to 512 more, or a padding of up to 512.
 constexpr std::size_t longest_field = 1024;
 
-// Whether the conversion can be printed here: one of f, F, e, E, g, G
-// without the # flag, with a width and precision of at most 512. Fills the
-// plan when it can.
+// Whether the conversion can be printed here: one of f, F, e, E, g, G, a, A
+// with a width and precision of at most 512. Fills the plan when it can.
 bool plan_field(char letter, bool left_justify, bool plus_sign, bool space_sign,
                 bool alternate_form, bool zero_pad, int width, int precision, field_plan& plan);
 
 // Writes the field of a value at text (longest_field bytes there at least)
 // and gives its length: the bytes printf writes for the conversion.
 std::size_t print_any_field(const field_plan& plan, double value, char* text);
+
+// Pads a finite field of `length` bytes at text, `sign` of them a sign, to
+// the plan's width; gives the new length.
+std::size_t pad_field(const field_plan& plan, char* text, std::size_t length, std::size_t sign);
 
 namespace fields_detail {
 
@@ -64,13 +69,13 @@ inline std::uint64_t eight_digit_values(std::uint32_t n) {
 
 // %f with a precision from 1 to 8 (plan.short_fixed) for a value below 2^26
 // whose mantissa has at most 53 - bits(5^precision) significant bits, as
-// every float has, and no padding to add. In double arithmetic its whole
+// every float has. In double arithmetic its whole
 // part is exact, its fraction is exact, the fraction times 10^precision is
 // exact, and adding and taking away 2^52 rounds that to an integer, halfway
 // cases to even, as printf rounds: the last digit is the fraction's, so its
 // parity is that of the whole number printed. Two groups of eight digits
-// then give the text. Gives 0, having written nothing that counts, for any
-// other value.
+// then give the text, padded to the width. Gives 0, having written nothing
+// that counts, for any other value.
 inline std::size_t print_short_fixed(const field_plan& plan, double value, char* text) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -80,7 +85,8 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     const bool negative = (bits >> 63) != 0;
     const char sign = negative ? '-' : plan.positive_sign;
     *p = sign;
-    p += sign != 0;
+    const std::size_t sign_length = sign != 0;
+    p += sign_length;
     const double magnitude = negative ? -value : value;
     std::uint32_t whole = static_cast<std::uint32_t>(magnitude);
     const double scaled = (magnitude - static_cast<double>(whole)) * plan.short_fixed_scale;
@@ -104,7 +110,9 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     std::memcpy(p, &fraction_text, 8);
     p += plan.precision;
     const std::size_t length = static_cast<std::size_t>(p - text);
-    return length >= static_cast<std::size_t>(plan.width) ? length : 0;
+    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
+        return length;
+    return pad_field(plan, text, length, sign_length);
 }
 
 // Writes the field of a value at text (longest_field bytes there at least)

@@ -122,6 +122,7 @@ inline char* copy_literal(char* p, const std::string& text) {
 
 bool check_format_template(std::string_view text, format_template& parsed) {
     parsed = format_template{};
+    parsed.whole.assign(text);
     std::string* literal = &parsed.before;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -207,6 +208,16 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
     // The conversion has passed check_format_template: one floating-point
     // conversion taking one double. With width and precision at most 512 it
     // fits the buffer: 309 integer digits, a sign, a point and 512 more.
+    // With room in the buffer for all of it, printf is given the whole
+    // template and prints straight into the buffer.
+    const std::size_t literals = parsed.before.size() + parsed.after.size();
+    if (out.bytes.size() - out.used >= literals + 1024) [[likely]] {
+        const std::size_t room = out.bytes.size() - out.used;
+        const int length = std::snprintf(out.bytes.data() + out.used, room, parsed.whole.c_str(), value);
+        if (length < 0 || static_cast<std::size_t>(length) >= room) return false;
+        out.used += static_cast<std::size_t>(length);
+        return true;
+    }
     char text[1024];
     const int length = std::snprintf(text, sizeof text, parsed.conversion.c_str(), value);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return false;

@@ -26,18 +26,19 @@ inline char* copy_literal(char* p, const std::string& text) {
     return p + size;
 }
 
-// The records of a block that the window is sure to take and the output
-// buffer has room for, printed with tallyout's own fields, with the output
-// position and the counters kept in locals (the text is stored through a
-// char pointer, which would make the compiler reload anything in memory).
-// Leaves `at` at the first record not printed, for the general loop.
+// The records of a block that the window is sure to take before the next
+// progress line, printed with no check per record: with tallyout's own
+// fields in place when the buffer has room (the output position and the
+// counters kept in locals, as the text is stored through a char pointer,
+// which would make the compiler reload anything in memory), else through
+// format_value. Leaves `at` at the first record not printed, for the
+// general loop.
 template <precision record_precision>
 block_end print_fast_run(const tool_settings& settings, const format_template& parsed,
                          run_counters& counters, output_buffer& out, const char* records,
                          std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     constexpr std::size_t size = record_size(record_precision);
     const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
-    if (longest > out.bytes.size()) return {false, carry_on};
     while (at < whole) {
         // Values the window is sure to take: none while values are passed
         // over, else those left before the count.
@@ -55,9 +56,10 @@ block_end print_fast_run(const tool_settings& settings, const format_template& p
         std::int64_t line_left = until_line_end;
         std::int64_t printed = 0;
         for (; printed < takes; ++printed) {
-            if (out.bytes.size() - used < longest) [[unlikely]] {
-                // Near the end of the buffer: this value goes through the
-                // appends, which flush where they always have.
+            if (!parsed.fast || out.bytes.size() - used < longest) {
+                // Printed through format_value (printf's conversions, or
+                // near the end of the buffer, where the appends flush as
+                // they always have).
                 out.used = used;
                 if (!format_value(parsed, decode_record(records + at, record_precision), out)) {
                     counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
@@ -127,11 +129,9 @@ outcome print_records(const tool_settings& settings, const format_template& pars
         const std::size_t available = kept + got.size;
         const std::size_t whole = available - available % size;
         std::size_t at = 0;
-        if (parsed.fast) {
-            const block_end fast = print_fast_records(settings, parsed, counters, out, block.data(),
-                                                      whole, until_line_end, at);
-            if (fast.ended) return fast.result;
-        }
+        const block_end fast = print_fast_records(settings, parsed, counters, out, block.data(),
+                                                  whole, until_line_end, at);
+        if (fast.ended) return fast.result;
         for (; at < whole; at += size) {
             counters.bytes_consumed += record_bytes;
             advance_progress(settings, counters);

@@ -14,6 +14,8 @@ struct format_template {
     bool has_conversion = false;
     // The conversion as written ("%+08.3e"): what printf is given.
     std::string conversion;
+    // The whole template as written, which printf can be given at once.
+    std::string whole;
     // Its parts: flags, width and precision (-1 when absent), and letter.
     bool left_justify = false;
     bool plus_sign = false;
@@ -29,7 +31,7 @@ struct format_template {
     bool wide = false;
     std::string capped_conversion;
     long long zeros_beyond_cap = 0;
-    // f, F, e, E, g and G without # are printed by tallyout itself.
+    // Fields of up to 512 characters are printed by tallyout itself.
     bool fast = false;
     field_plan field;
 };

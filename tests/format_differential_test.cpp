@@ -1,7 +1,8 @@
-// tallyout's own printing against snprintf: random templates of f, F, e,
-// E, g and G (with the other letters and # now and then, which go to
-// snprintf) over random bit patterns and the hard values: every exponent,
-// NaNs, infinities, zeros, subnormals and exact decimal ties.
+// tallyout's own printing against snprintf: random templates of every
+// conversion letter, flag, width and precision (fields of more than 512
+// characters go to snprintf) over random bit patterns and the hard values:
+// every exponent, NaNs, infinities, zeros, subnormals and exact decimal
+// ties.
 //
 // Fixed seed and a size for CI; set TALLY_FORMAT_DIFFERENTIAL_COUNT to a
 // number of values for a longer run, which is spread over the machine's
@@ -38,7 +39,7 @@ std::string make_conversion(std::mt19937_64& random) {
     std::string text = "%";
     static constexpr char flags[] = {'-', '+', ' ', '0', '#'};
     for (const char flag : flags)
-        if (below(random, flag == '#' ? 12 : 4) == 0) text += flag;
+        if (below(random, flag == '#' ? 6 : 4) == 0) text += flag;
     switch (below(random, 6)) {
     case 0:
         break;
@@ -66,8 +67,8 @@ std::string make_conversion(std::mt19937_64& random) {
         break;
     }
     if (below(random, 10) == 0) text += 'l';
-    static constexpr char letters[] = "fFeEgGfgaA";
-    text += letters[below(random, below(random, 20) == 0 ? 10 : 8)];
+    static constexpr char letters[] = "fFeEgGaA";
+    text += letters[below(random, 8)];
     return text;
 }
 
