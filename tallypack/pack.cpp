@@ -205,15 +205,16 @@ chunk_marks mark_chunk(const char* p) {
 #if defined(__SSE2__)
     // Four compares of 16 bytes each; movemask gathers their results.
     chunk_marks marks{0, 0, 0};
-    const __m128i zero_digit = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
+    // A byte minus '0' + 128 is a digit when it is below -118 as a signed
+    // byte: the digits go to -128 to -119, every other byte elsewhere.
+    const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
+    const __m128i above_digits = _mm_set1_epi8(-118);
     const __m128i point = _mm_set1_epi8('.');
     const __m128i line_feed_byte = _mm_set1_epi8('\n');
     const __m128i carriage_return_byte = _mm_set1_epi8('\r');
     for (unsigned i = 0; i < 4; ++i) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i values = _mm_sub_epi8(bytes, zero_digit);
-        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, nine), values);
+        const __m128i digits = _mm_cmpgt_epi8(above_digits, _mm_sub_epi8(bytes, digit_shift));
         const __m128i points = _mm_cmpeq_epi8(bytes, point);
         const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed_byte),
                                                _mm_cmpeq_epi8(bytes, carriage_return_byte));
