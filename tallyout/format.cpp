@@ -105,19 +105,6 @@ bool format_wide_field(const format_template& parsed, double value, output_buffe
            append_output(out, parsed.after.data(), parsed.after.size());
 }
 
-// Copies a template's literal text; the usual short one (a space, a comma)
-// without a call to memcpy.
-inline char* copy_literal(char* p, const std::string& text) {
-    const std::size_t size = text.size();
-    if (size <= 2) {
-        if (size > 0) p[0] = text[0];
-        if (size > 1) p[1] = text[1];
-    } else {
-        std::memcpy(p, text.data(), size);
-    }
-    return p + size;
-}
-
 }  // namespace
 
 bool check_format_template(std::string_view text, format_template& parsed) {

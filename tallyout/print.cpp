@@ -13,19 +13,6 @@ struct block_end {
     outcome result;
 };
 
-// Copies a template's literal text; the usual short one (a space, a comma)
-// without a call to memcpy.
-inline char* copy_literal(char* p, const std::string& text) {
-    const std::size_t size = text.size();
-    if (size <= 2) {
-        if (size > 0) p[0] = text[0];
-        if (size > 1) p[1] = text[1];
-    } else {
-        std::memcpy(p, text.data(), size);
-    }
-    return p + size;
-}
-
 // The records of a block that the window is sure to take before the next
 // progress line, printed with no check per record: with tallyout's own
 // fields in place when the buffer has room (the output position and the

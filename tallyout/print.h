@@ -36,6 +36,19 @@ struct format_template {
     field_plan field;
 };
 
+// Copies a template's literal text; the usual short one (a space, a comma)
+// without a call to memcpy.
+inline char* copy_literal(char* p, const std::string& text) {
+    const std::size_t size = text.size();
+    if (size <= 2) {
+        if (size > 0) p[0] = text[0];
+        if (size > 1) p[1] = text[1];
+    } else {
+        std::memcpy(p, text.data(), size);
+    }
+    return p + size;
+}
+
 // Accepts literal text, %% and at most one conversion of f, F, e, E, g, G,
 // a or A with optional flags (- + space # 0), decimal width, precision and
 // an l; widths and precisions beyond 2147483647 are refused.
