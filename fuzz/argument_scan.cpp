@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tally.h"
+#include "print.h"
 
 namespace {
 
@@ -47,24 +47,14 @@ bool open_output_closing_earlier(tool_settings& settings, const char* name) {
     return true;
 }
 
-bool set_format(tool_settings& settings, const char* value) {
-    settings.format = value;
-    return true;
-}
-
-bool set_line_length(tool_settings& settings, const char* value) {
-    settings.line_length = parse_numeric_value(value);
-    return true;
-}
-
 constexpr option_entry options[] = {
     single_option,
     double_option,
     silent_option,
     {"-if", true, "Error: -if flag with no input file.", open_input_closing_earlier},
     {"-of", true, "Error: -of flag with no output file.", open_output_closing_earlier},
-    {"-format", true, "Error: -format flag with no format.", set_format},
-    {"-linelength", true, "Error: -linelength flag with no linelength.", set_line_length},
+    format_option,
+    line_length_option,
     seek_option,
     count_option,
 };

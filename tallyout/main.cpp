@@ -6,16 +6,6 @@ namespace {
 
 using namespace tally;
 
-bool set_format(tool_settings& settings, const char* value) {
-    settings.format = value;
-    return true;
-}
-
-bool set_line_length(tool_settings& settings, const char* value) {
-    settings.line_length = parse_numeric_value(value);
-    return true;
-}
-
 // Tried in this order on each argument, after help.
 constexpr option_entry print_options[] = {
     single_option,
@@ -23,8 +13,8 @@ constexpr option_entry print_options[] = {
     silent_option,
     input_option,
     output_option,
-    {"-format", true, "Error: -format flag with no format.", set_format},
-    {"-linelength", true, "Error: -linelength flag with no linelength.", set_line_length},
+    format_option,
+    line_length_option,
     seek_option,
     count_option,
 };
