@@ -61,17 +61,23 @@ constexpr std::uint64_t integer_powers_of_ten[] = {1,      10,      100,      10
 // rounding of the decimal. That needs the division done in double precision
 // itself: 32-bit x86 builds use SSE2 for it, as the x87 unit's wider
 // intermediate result would round twice.
-inline double exact_decimal(std::uint64_t integer, std::size_t fraction_digits) {
+inline double exact_decimal(std::uint64_t integer, double power_of_ten) {
     const double whole = static_cast<double>(static_cast<std::int64_t>(integer));  // < 2^63
-    return whole / exact_powers_of_ten[fraction_digits];
+    return whole / power_of_ten;
 }
 
-// The divisor of a run of one word, by its length + 8 - the place of its
-// point: 10^(digits after the point). A run without a point is at most 8
-// long, and the place taken for its point (a later run's, or 9) is past its
-// end, which gives 1.
-constexpr double one_word_divisors[] = {1,   1,   1,   1,   1,   1,   1,   1,   1,  1e0,
-                                        1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+// In a run of at most 23 bytes, a point mark at or past 24 is never its own.
+constexpr std::uint64_t point_limit = std::uint64_t{1} << 24;
+
+// The divisor of a run by its length + 24 - the place of its first point
+// (at most 24): up to 24 the point is past the run and the divisor is 1,
+// from 25 on it is 10^(digits after the point).
+constexpr std::array<double, 48> run_divisors = [] {
+    std::array<double, 48> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = i < 25 ? 1.0 : exact_powers_of_ten[std::min(i - 25, largest_exact_power)];
+    return table;
+}();
 
 // ---- Eight bytes at a time ------------------------------------------------
 
@@ -141,45 +147,29 @@ inline std::uint64_t eight_digits(std::uint64_t values) {
 
 }  // namespace word
 
-// The integer of the digits of a run of at most 8 * words bytes, with its
-// point (if any) at point_at, or at 8 * words or more for none. The point's byte is cut
-// out by moving the bytes after it down by one, and only then are the bytes
-// made digit values, so that no borrow from the point reaches a digit;
-// borrows from the bytes after the run only move up, into bytes not used.
-// Which case a number is in (where its point is, how many words it fills)
-// changes from number to number, so the choices are made by arithmetic and
-// masks, not by branches that the processor would guess wrong.
-//
-// bytes_in_word[n - 8 * i + 24] is how many of the first n bytes of a run
-// fall in its word i (n up to 32); tables, as compilers turn a clamp into
-// branches.
-constexpr std::array<unsigned, 64> bytes_in_word = [] {
-    std::array<unsigned, 64> table{};
-    for (unsigned k = 0; k < 64; ++k) table[k] = std::clamp(k, 24u, 32u) - 24;
+// The digits of word i of a run (bytes 8i to 8i + 7) as digit values, with
+// the run's point cut out: keep_before_point[first_point + 16 - 8 * i] keeps
+// the bytes before the point, and the rest come from one byte further on.
+// The point is cut out before the bytes are made digit values, so that no
+// borrow from it reaches a digit; borrows from bytes after the run only move
+// up, into bytes not used. Where the point is changes from number to number,
+// so it is chosen by a mask, not by branches the processor would guess wrong.
+constexpr std::array<std::uint64_t, 41> keep_before_point = [] {
+    std::array<std::uint64_t, 41> table{};
+    for (unsigned k = 0; k < table.size(); ++k)
+        table[k] = word::first_bytes(word::all, std::clamp(k, 16u, 24u) - 16);
     return table;
 }();
 
-constexpr std::array<std::uint64_t, 9> first_bytes_mask = [] {
-    std::array<std::uint64_t, 9> table{};
-    for (unsigned n = 0; n < 9; ++n) table[n] = word::first_bytes(word::all, n);
-    return table;
-}();
+inline std::uint64_t run_word(const char* run, unsigned i, unsigned first_point) {
+    const std::uint64_t keep = keep_before_point[first_point + 16 - 8 * i];
+    return ((word::load(run + 8 * i) & keep) | (word::load(run + 8 * i + 1) & ~keep)) -
+           word::ones * '0';
+}
 
-template <unsigned words>
-inline std::uint64_t run_integer(const char* run, unsigned digit_count, unsigned point_at) {
-    std::uint64_t raw[words + 1];
-    for (unsigned i = 0; i < words; ++i) raw[i] = word::load(run + 8 * i);
-    raw[words] = 0;  // the byte moved into the last word is past every digit
-    std::uint64_t integer = 0;
-    for (unsigned i = 0; i < words; ++i) {
-        const std::uint64_t keep = first_bytes_mask[bytes_in_word[point_at - 8 * i + 24]];
-        const std::uint64_t moved_down = (raw[i] >> 8) | (raw[i + 1] << 56);
-        const std::uint64_t values = ((raw[i] & keep) | (moved_down & ~keep)) - word::ones * '0';
-        const unsigned count = bytes_in_word[digit_count - 8 * i + 24];
-        integer = integer * integer_powers_of_ten[count] +
-                  word::eight_digits(word::lift_first(values, count));
-    }
-    return integer;
+// The integer of the first count (1 to 8) digit values of a word.
+inline std::uint64_t leading_digits(std::uint64_t values, unsigned count) {
+    return word::eight_digits(values << (64 - 8 * count));
 }
 
 }  // namespace
@@ -313,7 +303,7 @@ bool fast_number_value(const char* digits, std::size_t length, double& value) {
         value = 0;  // points only
         return true;
     }
-    value = exact_decimal(integer, fraction_digits);
+    value = exact_decimal(integer, exact_powers_of_ten[fraction_digits]);
     return true;
 }
 
@@ -343,40 +333,34 @@ double number_value(const char* digits, std::size_t length) {
 
 namespace {
 
-// A run of at most 23 bytes with at most one point, read in place (24 bytes
+// A run of at most 23 bytes with at most one point, read in place (25 bytes
 // from run must be readable). points marks the points from the run's first
 // byte on; marks past the run are allowed.
 inline double run_value_in_place(const char* run, unsigned length, std::uint64_t points) {
-    // The first point, or 9 when there is none in the first 9 bytes.
-    const unsigned first_point = static_cast<unsigned>(std::countr_zero(points | 0x200));
-    // All the digits, when first_point is the run's one point or past it.
-    const unsigned digit_count = length - (first_point < length);
-    if (digit_count <= 8) [[likely]] {
-        // The usual number: its digits fit one word. Its point, if any, is
-        // first_point, at most byte 8; the bytes from one further on are the
-        // bytes after it, moved down by one. When the run has no point,
-        // first_point is past it: nothing used moves, and the divisor is 1.
-        const unsigned point_at = first_point;
-        const std::uint64_t keep = word::first_bytes(word::all, point_at);
-        const std::uint64_t values =
-            ((word::load(run) & keep) | (word::load(run + 1) & ~keep)) - word::ones * '0';
-        const double whole = static_cast<double>(
-            static_cast<std::int64_t>(word::eight_digits(word::lift_first(values, digit_count))));
-        return whole / one_word_divisors[length + 8 - point_at];
+    // The run's point, or a place past its end when it has none: a later
+    // run's point, or 24.
+    const unsigned first_point = static_cast<unsigned>(std::countr_zero(points | point_limit));
+    const unsigned has_point = first_point < length;
+    const unsigned digit_count = length - has_point;
+    const double divisor = run_divisors[length + 24 - first_point];
+    if (digit_count - 1 < 8) [[likely]]  // the usual number, of 1 to 8 digits
+        return exact_decimal(leading_digits(run_word(run, 0, first_point), digit_count), divisor);
+    std::uint64_t integer = 0;
+    if (digit_count - 9 < 8) {
+        const unsigned rest = digit_count - 8;
+        integer = word::eight_digits(run_word(run, 0, first_point)) * integer_powers_of_ten[rest] +
+                  leading_digits(run_word(run, 1, first_point), rest);
+    } else if (digit_count - 17 < 3) {  // below 10^19, so no overflow
+        const unsigned rest = digit_count - 16;
+        integer = (word::eight_digits(run_word(run, 0, first_point)) * integer_powers_of_ten[8] +
+                   word::eight_digits(run_word(run, 1, first_point))) *
+                      integer_powers_of_ten[rest] +
+                  leading_digits(run_word(run, 2, first_point), rest);
+    } else {
+        return library_number_value(run, length);  // no digits, or 20 and more
     }
-    const std::uint64_t run_points = points & ~(word::all << length);
-    const unsigned has_point = run_points != 0;
-    const unsigned all_digits = length - has_point;
-    const unsigned point_at = has_point ? static_cast<unsigned>(std::countr_zero(run_points)) : 32;
-    const unsigned fraction_digits = (length - 1 - point_at) & (0 - has_point);
-    if (length <= 15) {
-        // At most 15 digits: the integer is below 10^15 < 2^53, always exact.
-        return exact_decimal(run_integer<2>(run, all_digits, point_at), fraction_digits);
-    }
-    if (all_digits <= 19) {  // below 10^19, so no overflow
-        const std::uint64_t integer = run_integer<3>(run, all_digits, point_at);
-        if (integer <= largest_exact_integer) return exact_decimal(integer, fraction_digits);
-    }
+    if (integer <= largest_exact_integer) [[likely]]
+        return exact_decimal(integer, divisor);
     return library_number_value(run, length);
 }
 
@@ -459,7 +443,7 @@ scan_end scan_bytes(block_scan& scan, const tool_settings& settings, run_counter
 }
 
 // The scan by windows of 64 bytes, while the block holds 32 bytes beyond the
-// window, so that up to 24 bytes of a number that starts in it can be read
+// window, so that up to 25 bytes of a number that starts in it can be read
 // as words. A window starts at a byte that does not continue a number, and
 // takes the numbers that end in it; the next window starts at the first one
 // that does not. Returns more with resume at the first byte not scanned, or

@@ -52,7 +52,7 @@ chunk_marks mark_chunk(const char* p);
 chunk_marks mark_chunk_by_words(const char* p);
 
 // The value of a run of at most 23 bytes with at most one point, whose
-// points are marked (bit i for byte i), read in place: 24 bytes from run
+// points are marked (bit i for byte i), read in place: 25 bytes from run
 // must be readable. The same value as number_value gives the run.
 double marked_run_value(const char* run, unsigned length, std::uint64_t run_points);
 

@@ -168,7 +168,7 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
         check("from_chars", from_chars_value(run));
         check("scan_block", scanned);
         check("number_value", number_value(run.data(), run.size()));
-        // The word conversion reads 24 bytes from the run's start.
+        // The word conversion reads 25 bytes from the run's start.
         std::uint64_t points = 0;
         for (std::size_t k = 0; k < run.size() && k < 64; ++k)
             if (run[k] == '.') points |= std::uint64_t{1} << k;
