@@ -44,6 +44,11 @@ inline const char* skip_number_bytes(const char* p, const char* end) {
     return p;
 }
 
+// The place of the lowest set bit of a word that is not zero. std::countr_zero
+// must also give 64 for zero, which costs a test and a move on processors
+// whose bit scan leaves that case undefined.
+inline unsigned lowest_bit(std::uint64_t w) { return static_cast<unsigned>(__builtin_ctzll(w)); }
+
 inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Every integer up to 2^53 is a double, and so is every power of ten up to
@@ -333,41 +338,118 @@ double number_value(const char* digits, std::size_t length) {
 
 namespace {
 
+// The integer of the digits of a run, 1 to 19 of them, with its point (if
+// any) at first_point, by words.
+inline std::uint64_t integer_by_words(const char* run, unsigned first_point, unsigned digit_count) {
+    if (digit_count <= 8) [[likely]]
+        return leading_digits(run_word(run, 0, first_point), digit_count);
+    const std::uint64_t first = word::eight_digits(run_word(run, 0, first_point));
+    if (digit_count <= 16) {
+        const unsigned rest = digit_count - 8;
+        return first * integer_powers_of_ten[rest] +
+               leading_digits(run_word(run, 1, first_point), rest);
+    }
+    const unsigned rest = digit_count - 16;  // below 10^19, so no overflow
+    return (first * integer_powers_of_ten[8] + word::eight_digits(run_word(run, 1, first_point))) *
+               integer_powers_of_ten[rest] +
+           leading_digits(run_word(run, 2, first_point), rest);
+}
+
+#if defined(__SSE2__)
+// Byte masks: the 16 bytes from ones_then_zeros + 24 - n keep the first n
+// bytes (n up to 24, all from 16 up).
+constexpr std::array<unsigned char, 40> ones_then_zeros = [] {
+    std::array<unsigned char, 40> table{};
+    for (std::size_t i = 0; i < 24; ++i) table[i] = 0xff;
+    return table;
+}();
+
+inline __m128i first_bytes_kept(unsigned n) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones_then_zeros.data() + 24 - n));
+}
+
+// 5^k has an inverse modulo 2^64, as it is odd: x * (2 - a * x) doubles the
+// number of right low bits of an inverse x of a, and a is its own inverse
+// to 3 bits.
+constexpr std::array<std::uint64_t, 16> inverse_powers_of_five = [] {
+    std::array<std::uint64_t, 16> table{};
+    std::uint64_t power = 1;
+    for (auto& inverse : table) {
+        std::uint64_t x = power;
+        for (int i = 0; i < 5; ++i) x *= 2 - power * x;
+        inverse = x;
+        power *= 5;
+    }
+    return table;
+}();
+
+// The integer of the digits of a run, 1 to 16 of them, with its point (if
+// any) at first_point, with vector arithmetic and no branch: the 16 bytes
+// are cut and masked as run_word does, the digits summed as the 16-digit
+// integer of the digits followed by 16 - digit_count zeros, and that
+// divided exactly by 10^(16 - digit_count): shifted right by as many bits
+// and multiplied by the inverse of 5^(16 - digit_count).
+inline std::uint64_t integer_by_vectors(const char* run, unsigned first_point,
+                                        unsigned digit_count) {
+    const __m128i keep = first_bytes_kept(first_point);
+    const __m128i bytes =
+        _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run))),
+                     _mm_andnot_si128(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 1))));
+    const __m128i digits = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')),
+                                         first_bytes_kept(digit_count));
+    // Pairs, fours and eights, each step a multiply-add of adjacent
+    // 16-bit lanes, the first of each pair the more significant.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
+                                          _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+    const std::uint64_t high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+    const std::uint64_t low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    const unsigned zeros = 16 - digit_count;
+    return ((high * integer_powers_of_ten[8] + low) >> zeros) * inverse_powers_of_five[zeros];
+}
+#endif
+
+// The integer of the digits of a run, 1 to 19 of them, the quickest way the
+// build has.
+inline std::uint64_t run_integer(const char* run, unsigned first_point, unsigned digit_count) {
+#if defined(__SSE2__)
+    if (digit_count <= 16) [[likely]]
+        return integer_by_vectors(run, first_point, digit_count);
+#endif
+    return integer_by_words(run, first_point, digit_count);
+}
+
 // A run of at most 23 bytes with at most one point, read in place (25 bytes
 // from run must be readable). points marks the points from the run's first
 // byte on; marks past the run are allowed.
+template <std::uint64_t (*integer_of)(const char*, unsigned, unsigned)>
 inline double run_value_in_place(const char* run, unsigned length, std::uint64_t points) {
     // The run's point, or a place past its end when it has none: a later
     // run's point, or 24.
-    const unsigned first_point = static_cast<unsigned>(std::countr_zero(points | point_limit));
+    const unsigned first_point = lowest_bit(points | point_limit);
     const unsigned has_point = first_point < length;
     const unsigned digit_count = length - has_point;
     const double divisor = run_divisors[length + 24 - first_point];
-    if (digit_count - 1 < 8) [[likely]]  // the usual number, of 1 to 8 digits
-        return exact_decimal(leading_digits(run_word(run, 0, first_point), digit_count), divisor);
-    std::uint64_t integer = 0;
-    if (digit_count - 9 < 8) {
-        const unsigned rest = digit_count - 8;
-        integer = word::eight_digits(run_word(run, 0, first_point)) * integer_powers_of_ten[rest] +
-                  leading_digits(run_word(run, 1, first_point), rest);
-    } else if (digit_count - 17 < 3) {  // below 10^19, so no overflow
-        const unsigned rest = digit_count - 16;
-        integer = (word::eight_digits(run_word(run, 0, first_point)) * integer_powers_of_ten[8] +
-                   word::eight_digits(run_word(run, 1, first_point))) *
-                      integer_powers_of_ten[rest] +
-                  leading_digits(run_word(run, 2, first_point), rest);
-    } else {
-        return library_number_value(run, length);  // no digits, or 20 and more
+    if (digit_count - 1 < 19) [[likely]] {
+        const std::uint64_t integer = integer_of(run, first_point, digit_count);
+        if (integer <= largest_exact_integer) [[likely]]
+            return exact_decimal(integer, divisor);
     }
-    if (integer <= largest_exact_integer) [[likely]]
-        return exact_decimal(integer, divisor);
-    return library_number_value(run, length);
+    return library_number_value(run, length);  // no digits, 20 or more, or past 2^53
 }
 
 }  // namespace
 
 double marked_run_value(const char* run, unsigned length, std::uint64_t run_points) {
-    return run_value_in_place(run, length, run_points);
+    return run_value_in_place<run_integer>(run, length, run_points);
+}
+
+double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t run_points) {
+    return run_value_in_place<integer_by_words>(run, length, run_points);
 }
 
 void report_number_too_long(const number_scanner& scanner) {
@@ -400,7 +482,7 @@ struct block_scan {
 
     // The line ends among the marked bytes of the chunk at p, in order.
     void line_ends_in(const char* p, std::uint64_t marks) {
-        for (; marks != 0; marks &= marks - 1) line_end_at(p + std::countr_zero(marks));
+        for (; marks != 0; marks &= marks - 1) line_end_at(p + lowest_bit(marks));
     }
 
     // Leaves the scanner's column at that of the byte before next.
@@ -491,21 +573,21 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             // the output has room for all of them.
             const std::size_t used_before = used;
             for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
-                const unsigned start = static_cast<unsigned>(std::countr_zero(starts));
-                const unsigned length = static_cast<unsigned>(std::countr_zero(ends)) + 1 - start;
-                encode_record(run_value_in_place(p + start, length, marks.points >> start),
+                const unsigned start = lowest_bit(starts);
+                const unsigned length = lowest_bit(ends) + 1 - start;
+                encode_record(run_value_in_place<run_integer>(p + start, length, marks.points >> start),
                               record_precision, records + used);
                 used += record;
             }
             room -= static_cast<std::int64_t>((used - used_before) / record);
         }
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
-            const unsigned start = static_cast<unsigned>(std::countr_zero(starts));
-            const unsigned length = static_cast<unsigned>(std::countr_zero(ends)) + 1 - start;
+            const unsigned start = lowest_bit(starts);
+            const unsigned length = lowest_bit(ends) + 1 - start;
             const char* const run = p + start;
             const std::uint64_t run_points = (marks.points >> start) & ~(word::all << length);
             const double value = length <= 23 && (run_points & (run_points - 1)) == 0
-                                     ? run_value_in_place(run, length, run_points)
+                                     ? run_value_in_place<run_integer>(run, length, run_points)
                                      : number_value(run, length);  // several points, or long
             if (room > 0) {
                 encode_record(value, record_precision, records + used);

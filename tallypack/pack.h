@@ -56,6 +56,9 @@ chunk_marks mark_chunk_by_words(const char* p);
 // must be readable. The same value as number_value gives the run.
 double marked_run_value(const char* run, unsigned length, std::uint64_t run_points);
 
+// The same with plain 64-bit words only, as on processors without vectors.
+double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t run_points);
+
 // Scans bytes that follow those of earlier calls. Numbers are finished by the
 // separator after them, so a number at the end of the bytes stays pending.
 scan_end scan_block(number_scanner& scanner, const tool_settings& settings,

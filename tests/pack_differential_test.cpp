@@ -176,6 +176,8 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
             std::string padded = run + std::string(24, ' ');
             check("marked_run_value",
                   marked_run_value(padded.data(), static_cast<unsigned>(run.size()), points));
+            check("marked_run_value_by_words",
+                  marked_run_value_by_words(padded.data(), static_cast<unsigned>(run.size()), points));
             result.quick_word_runs += 1;
         }
         result.compared += 1;
@@ -262,8 +264,9 @@ TEST(number_conversion, edges_of_the_quick_conversions) {
             if (run[k] == '.') points |= std::uint64_t{1} << k;
         if (run.size() <= 23 && (points & (points - 1)) == 0) {
             const std::string padded = run + std::string(24, 'x');
-            EXPECT_EQ(bits_of(marked_run_value(padded.data(), static_cast<unsigned>(run.size()), points)),
-                      bits_of(expected))
+            const unsigned length = static_cast<unsigned>(run.size());
+            EXPECT_EQ(bits_of(marked_run_value(padded.data(), length, points)), bits_of(expected)) << run;
+            EXPECT_EQ(bits_of(marked_run_value_by_words(padded.data(), length, points)), bits_of(expected))
                 << run;
         }
     }
