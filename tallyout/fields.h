@@ -81,13 +81,16 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     std::memcpy(&bits, &value, sizeof bits);
     const std::uint64_t below_2_to_26 = 1023 + 26;  // biased exponent: the whole part below 10^8
     if (((bits >> 52) & 0x7ff) >= below_2_to_26 || (bits & plan.short_fixed_low_bits) != 0) return 0;
+    // The sign and the magnitude without a branch: values of either sign
+    // come in no order that the processor could guess.
     char* p = text;
-    const bool negative = (bits >> 63) != 0;
-    const char sign = negative ? '-' : plan.positive_sign;
+    const std::uint64_t sign_bit = std::uint64_t{1} << 63;
+    const char sign_mask = static_cast<char>(0 - (bits >> 63));
+    const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
     *p = sign;
     const std::size_t sign_length = sign != 0;
     p += sign_length;
-    const double magnitude = negative ? -value : value;
+    const double magnitude = std::bit_cast<double>(bits & ~sign_bit);
     std::uint32_t whole = static_cast<std::uint32_t>(magnitude);
     const double scaled = (magnitude - static_cast<double>(whole)) * plan.short_fixed_scale;
     constexpr double two_to_52 = 4503599627370496.0;
