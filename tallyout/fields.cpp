@@ -419,10 +419,10 @@ bool plan_field(char letter, bool left_justify, bool plus_sign, bool space_sign,
     plan.short_fixed = std::endian::native == std::endian::little && plan.style == 'f' &&
                        plan.precision >= 1 && plan.precision <= 8;
     if (plan.short_fixed) {
-        plan.short_fixed_low_bits =
-            (std::uint64_t{1} << fields_detail::bits_of_power_of_five[plan.precision]) - 1;
-        plan.short_fixed_scale = fields_detail::double_powers_of_ten[plan.precision];
+        plan.short_fixed_zero_bits = fields_detail::bits_of_power_of_five[plan.precision];
+        plan.short_fixed_low_bits = (std::uint64_t{1} << plan.short_fixed_zero_bits) - 1;
         plan.short_fixed_limit = fields_detail::integer_powers_of_ten[plan.precision];
+        plan.short_fixed_five_power = plan.short_fixed_limit >> plan.precision;
     }
     plan.positive_sign = plus_sign ? '+' : space_sign ? ' ' : 0;
     return true;

@@ -2,6 +2,7 @@
 // as printf, without printf's cost per value.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,9 @@ struct field_plan {
     // %f with 1 to 8 digits after the point, printed by print_short_fixed.
     bool short_fixed = false;
     std::uint64_t short_fixed_low_bits = 0;  // mantissa bits that must be 0
-    double short_fixed_scale = 1;            // 10^precision
-    std::uint32_t short_fixed_limit = 1;     // 10^precision
+    unsigned short_fixed_zero_bits = 0;      // how many: the bits of 5^precision
+    std::uint64_t short_fixed_five_power = 1;  // 5^precision
+    std::uint32_t short_fixed_limit = 1;       // 10^precision
 };
 
 // The longest field the fast printing writes: a sign, 309 integer digits, a
@@ -49,7 +51,6 @@ std::size_t pad_field(const field_plan& plan, char* text, std::size_t length, st
 namespace fields_detail {
 
 constexpr int bits_of_power_of_five[] = {0, 3, 5, 7, 10, 12, 14, 17, 19};
-constexpr double double_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 constexpr std::uint32_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
                                                    100000, 1000000, 10000000, 100000000};
 
@@ -68,36 +69,49 @@ inline std::uint64_t eight_digit_values(std::uint32_t n) {
 }  // namespace fields_detail
 
 // %f with a precision from 1 to 8 (plan.short_fixed) for a value below 2^26
-// whose mantissa has at most 53 - bits(5^precision) significant bits, as
-// every float has. In double arithmetic its whole
-// part is exact, its fraction is exact, the fraction times 10^precision is
-// exact, and adding and taking away 2^52 rounds that to an integer, halfway
-// cases to even, as printf rounds: the last digit is the fraction's, so its
-// parity is that of the whole number printed. Two groups of eight digits
-// then give the text, padded to the width. Gives 0, having written nothing
-// that counts, for any other value.
+// whose mantissa ends in at least bits(5^precision) zero bits, as every
+// float's does. Then the magnitude is m * 2^-shift with m below
+// 2^(53 - bits(5^precision)), and magnitude * 10^precision is
+// m * 5^precision * 2^-(shift - precision), a product below 2^53 shifted
+// right: all in integers, rounded halfway cases to even as printf rounds
+// the exact binary value. The whole part is m shifted right on its own, and
+// the fraction digits what the rounded number holds beyond it. Two groups
+// of eight digits then give the text, padded to the width. Gives 0, having
+// written nothing that counts, for any other value.
 inline std::size_t print_short_fixed(const field_plan& plan, double value, char* text) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint64_t below_2_to_26 = 1023 + 26;  // biased exponent: the whole part below 10^8
-    if (((bits >> 52) & 0x7ff) >= below_2_to_26 || (bits & plan.short_fixed_low_bits) != 0) return 0;
-    // The sign and the magnitude without a branch: values of either sign
-    // come in no order that the processor could guess.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const unsigned biased = static_cast<unsigned>(bits >> 52) & 0x7ff;
+    const unsigned below_2_to_26 = 1023 + 26;  // the whole part below 10^8
+    if (biased >= below_2_to_26 || (bits & plan.short_fixed_low_bits) != 0) return 0;
+    // The sign without a branch: values of either sign come in no order
+    // that the processor could guess.
     char* p = text;
-    const std::uint64_t sign_bit = std::uint64_t{1} << 63;
     const char sign_mask = static_cast<char>(0 - (bits >> 63));
     const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
     *p = sign;
     const std::size_t sign_length = sign != 0;
     p += sign_length;
-    const double magnitude = std::bit_cast<double>(bits & ~sign_bit);
-    std::uint32_t whole = static_cast<std::uint32_t>(magnitude);
-    const double scaled = (magnitude - static_cast<double>(whole)) * plan.short_fixed_scale;
-    constexpr double two_to_52 = 4503599627370496.0;
-    std::uint32_t fraction = static_cast<std::uint32_t>((scaled + two_to_52) - two_to_52);
-    const std::uint32_t carry = fraction == plan.short_fixed_limit;  // rounded up to 1
-    whole += carry;
-    fraction -= carry * plan.short_fixed_limit;
+
+    // A subnormal has no hidden bit and the exponent of biased 1. Shifts
+    // past 63 leave nothing of a number below 2^53, as a shift by 63 does.
+    const std::uint64_t fraction_bits = (std::uint64_t{1} << 52) - 1;
+    const std::uint64_t m = ((bits & fraction_bits) | (std::uint64_t{biased != 0} << 52)) >>
+                            plan.short_fixed_zero_bits;
+    const unsigned shift = 1075 - biased - (biased == 0) - plan.short_fixed_zero_bits;  // 8 or more
+    const unsigned scaled_shift = std::min(shift - static_cast<unsigned>(plan.precision), 63u);
+    const std::uint64_t product = m * plan.short_fixed_five_power;
+    const std::uint64_t truncated = product >> scaled_shift;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << scaled_shift) - 1);
+    // Up when the rest is over half, or half and the truncated number odd.
+    const std::uint64_t rounded =
+        truncated + ((2 * rest + (truncated & 1)) > (std::uint64_t{1} << scaled_shift));
+    std::uint32_t whole = static_cast<std::uint32_t>(m >> std::min(shift, 63u));
+    std::uint32_t fraction =
+        static_cast<std::uint32_t>(rounded - std::uint64_t{whole} * plan.short_fixed_limit);
+    if (fraction == plan.short_fixed_limit) [[unlikely]] {  // rounded up to the next whole
+        whole += 1;
+        fraction = 0;
+    }
 
     const std::uint64_t zeros = 0x3030303030303030;
     const std::uint64_t whole_values = fields_detail::eight_digit_values(whole);

@@ -218,4 +218,38 @@ TEST(format_value, prints_what_snprintf_prints) {
     }
 }
 
+// The short %f path takes every float below 2^26 at precisions 1 to 8: a
+// sweep across all float bit patterns (each exponent, both signs, NaNs and
+// infinities among them) at every such precision, with each sign flag.
+TEST(format_value, short_fixed_floats_print_what_snprintf_prints) {
+    std::vector<char> expected(2048);
+    std::uint64_t compared = 0;
+    std::vector<std::string> differences;
+    for (int precision = 1; precision <= 8; ++precision) {
+        for (const char* flag : {"", "+", " "}) {
+            const std::string conversion = "%" + std::string(flag) + "." + std::to_string(precision) + "f";
+            format_template parsed;
+            ASSERT_TRUE(check_format_template(conversion, parsed));
+            output_buffer out{nullptr, std::vector<char>(1 << 12), 0, false};
+            for (std::uint64_t bits = static_cast<std::uint64_t>(precision); bits < (std::uint64_t{1} << 32);
+                 bits += 3 * 16411) {
+                float single;
+                const auto single_bits = static_cast<std::uint32_t>(bits);
+                std::memcpy(&single, &single_bits, sizeof single);
+                out.used = 0;
+                ASSERT_TRUE(format_value(parsed, single, out));
+                const int length = std::snprintf(expected.data(), expected.size(), conversion.c_str(),
+                                                 static_cast<double>(single));
+                if (std::string(out.bytes.data(), out.used) !=
+                        std::string(expected.data(), static_cast<std::size_t>(length)) &&
+                    differences.size() < 20)
+                    differences.push_back(conversion + " of " + std::to_string(single_bits));
+                compared += 1;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1'000'000u);
+    for (const std::string& d : differences) ADD_FAILURE() << d;
+}
+
 }  // namespace
