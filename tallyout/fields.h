@@ -50,7 +50,7 @@ std::size_t pad_field(const field_plan& plan, char* text, std::size_t length, st
 
 namespace fields_detail {
 
-constexpr int bits_of_power_of_five[] = {0, 3, 5, 7, 10, 12, 14, 17, 19};
+constexpr unsigned bits_of_power_of_five[] = {0, 3, 5, 7, 10, 12, 14, 17, 19};
 constexpr std::uint32_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
                                                    100000, 1000000, 10000000, 100000000};
 

@@ -135,12 +135,6 @@ constexpr std::uint64_t first_bytes(std::uint64_t w, unsigned n) {
     return w & ~((all << half) << half);
 }
 
-// The first n bytes moved to the top, zeros below them.
-inline std::uint64_t lift_first(std::uint64_t w, unsigned n) {
-    const unsigned half = 4 * (8 - n);
-    return (w << half) << half;
-}
-
 // Eight digit values (0 to 9, the first the most significant) as one integer:
 // pairs, then fours, then the eight, each step one multiplication.
 inline std::uint64_t eight_digits(std::uint64_t values) {
