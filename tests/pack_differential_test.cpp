@@ -124,7 +124,7 @@ struct difference {
 
 struct differential_result {
     std::uint64_t compared = 0;
-    std::uint64_t quick_word_runs = 0;  // runs the word conversion took
+    std::uint64_t in_place_runs = 0;  // runs the word conversion took
     std::vector<difference> differences;
 };
 
@@ -178,7 +178,7 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
                   marked_run_value(padded.data(), static_cast<unsigned>(run.size()), points));
             check("marked_run_value_by_words",
                   marked_run_value_by_words(padded.data(), static_cast<unsigned>(run.size()), points));
-            result.quick_word_runs += 1;
+            result.in_place_runs += 1;
         }
         result.compared += 1;
     }
@@ -214,14 +214,14 @@ TEST(number_conversion, quick_paths_match_strtod_and_from_chars) {
     differential_result total;
     for (const differential_result& r : results) {
         total.compared += r.compared;
-        total.quick_word_runs += r.quick_word_runs;
+        total.in_place_runs += r.in_place_runs;
         total.differences.insert(total.differences.end(), r.differences.begin(), r.differences.end());
     }
-    std::printf("compared %llu runs (%llu through the word conversion), %zu differences\n",
+    std::printf("compared %llu runs (%llu also through both in-place conversions), %zu differences\n",
                 static_cast<unsigned long long>(total.compared),
-                static_cast<unsigned long long>(total.quick_word_runs), total.differences.size());
+                static_cast<unsigned long long>(total.in_place_runs), total.differences.size());
     EXPECT_EQ(total.compared, count);
-    EXPECT_GT(total.quick_word_runs, count / 3);
+    EXPECT_GT(total.in_place_runs, count / 3);
     for (const difference& d : total.differences)
         ADD_FAILURE() << d.path << " on \"" << d.run << "\": " << d.got << " instead of " << d.expected;
 }
