@@ -124,7 +124,7 @@ struct difference {
 
 struct differential_result {
     std::uint64_t compared = 0;
-    std::uint64_t in_place_runs = 0;  // runs the word conversion took
+    std::uint64_t in_place_runs = 0;  // runs both in-place conversions took
     std::vector<difference> differences;
 };
 
