@@ -2,7 +2,7 @@
 // 64-bit Mersenne Twister (whose output the C++ standard fixes) drives
 // integer-only choices, so no library's floating-point rounding enters.
 //
-//   make_data readings|decimals|float32|float64 BYTES > file
+//   make_data readings|decimals|coordinates|float32|float64 BYTES > file
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +76,18 @@ void decimals_line(std::string& line) {
     line += '\n';
 }
 
+// A line of one coordinate of 17 significant digits, as programs print a
+// double's latitude or longitude: 1 to 3 digits before the point and the
+// rest after it, a quarter of them negative.
+void coordinates_line(std::string& line) {
+    if (below(4) == 0) line += '-';
+    const int whole = 1 + static_cast<int>(below(3));
+    put_digits(line, whole, true);
+    line += '.';
+    put_digits(line, 17 - whole, false);
+    line += '\n';
+}
+
 // Finite values of either sign with magnitudes from about 1e-4 to 1e6, as
 // measurements are: random bits under a chosen binary exponent.
 void float32_value(std::string& out) {
@@ -95,7 +107,7 @@ void float64_value(std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: make_data readings|decimals|float32|float64 BYTES\n", stderr);
+        std::fputs("usage: make_data readings|decimals|coordinates|float32|float64 BYTES\n", stderr);
         return 2;
     }
     const std::string_view kind = argv[1];
@@ -103,6 +115,7 @@ int main(int argc, char** argv) {
     void (*make)(std::string&) = nullptr;
     if (kind == "readings") make = readings_line;
     if (kind == "decimals") make = decimals_line;
+    if (kind == "coordinates") make = coordinates_line;
     if (kind == "float32") make = float32_value;
     if (kind == "float64") make = float64_value;
     if (make == nullptr) return 2;
