@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* const standard_output = stdout;
     stdout = captured_output;
     tool_settings settings;
-    const outcome scanned = scan_arguments(static_cast<int>(argv.size()), argv.data(), options, usage, settings);
+    const run_end scanned = scan_arguments(static_cast<int>(argv.size()), argv.data(), options, usage, settings);
     stdout = standard_output;
     if (settings.input != stdin) std::fclose(settings.input);
     if (settings.output != captured_output) std::fclose(settings.output);
@@ -191,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clear_folder();
 
     const expected_scan want = reference_scan(arguments);
-    if (scanned.go_on != want.go_on) mismatch("whether the scan goes on");
-    if (!scanned.go_on && scanned.exit_status != want.status) mismatch("exit status");
+    if (scanned.has_value() == want.go_on) mismatch("whether the scan goes on");
+    if (scanned && *scanned != want.status) mismatch("exit status");
     if (message != want.printed) mismatch("message on standard output");
     if (!want.go_on) return 0;
     if ((settings.precision == precision::float64) != want.float64) mismatch("precision");

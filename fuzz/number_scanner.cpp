@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pack.h"
+#include "scan.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ void check_scanning_loop(const std::string& text, tool_settings settings, const 
     stderr = error;
     run_counters counters = start_counters(settings);
     output_buffer out = make_output_buffer(settings);
-    const outcome packed = pack_text(settings, counters, out);
-    if (packed.go_on && !flush_output(out)) mismatch("flush");
+    const run_end packed = pack_text(settings, counters, out);
+    if (!packed && !flush_output(out)) mismatch("flush");
     stderr = standard_error;
     std::fclose(input);
     std::fclose(error);
@@ -190,8 +191,8 @@ void check_scanning_loop(const std::string& text, tool_settings settings, const 
     std::free(error_bytes);
 
     if (records != want.records) mismatch("loop records");
-    if (packed.go_on != (want.end != scan_end::number_too_long)) mismatch("loop outcome");
-    if (!packed.go_on && packed.exit_status != exit_failure) mismatch("loop status");
+    if (packed.has_value() != (want.end == scan_end::number_too_long)) mismatch("loop outcome");
+    if (packed && *packed != exit_failure) mismatch("loop status");
     if (counters.values_taken != want.taken) mismatch("loop values taken");
     std::string expected_errors = settings.silent ? "" : progress_lines(want.consumed, settings.input_size);
     if (want.end == scan_end::number_too_long)

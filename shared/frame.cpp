@@ -61,14 +61,14 @@ std::int64_t parse_numeric_value(const char* text) {
     return value;
 }
 
-outcome scan_arguments(int argc, const char* const* argv, option_table table,
+run_end scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings) {
     hold_closed_standard_streams();
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "help" || argument == "-help") {
             std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
-            return {false, end_after_message(exit_success)};
+            return end_after_message(exit_success);
         }
         for (const option_entry& entry : table) {
             if (argument != entry.text) continue;
@@ -78,16 +78,16 @@ outcome scan_arguments(int argc, const char* const* argv, option_table table,
                     std::fwrite(entry.missing_value_message.data(), 1,
                                 entry.missing_value_message.size(), stdout);
                     std::fputc('\n', stdout);
-                    return {false, end_after_message(exit_usage)};
+                    return end_after_message(exit_usage);
                 }
                 value = argv[++i];
             }
-            if (!entry.apply(settings, value)) return {false, end_after_message(exit_failure)};
+            if (!entry.apply(settings, value)) return end_after_message(exit_failure);
             // A value is only a value: it is never tried on the later entries.
             break;
         }
     }
-    return carry_on;
+    return std::nullopt;
 }
 
 bool set_float32(tool_settings& settings, const char*) {
@@ -198,6 +198,12 @@ int report_read_error(const tool_settings& settings) {
 
 int report_write_error(const tool_settings& settings) {
     std::fprintf(stderr, "Error: could not write %s.\n", settings.output_name.c_str());
+    return exit_failure;
+}
+
+int end_after_read_failure(const tool_settings& settings, output_buffer& out) {
+    report_read_error(settings);
+    if (!flush_output(out)) report_write_error(settings);
     return exit_failure;
 }
 

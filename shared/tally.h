@@ -3,17 +3,25 @@
 // encoding. Each tool supplies its option table, usage text and main loop.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tally {
+
+// Raw records are in host byte order, and the scanner and the printer read
+// and write eight bytes of text as one word with its first byte in the lowest
+// bits: both hold on the little-endian hosts the tools are built for.
+static_assert(std::endian::native == std::endian::little, "the tools are built for little-endian hosts");
 
 // Exit statuses: a normal end or help, a failure, a wrong command line.
 constexpr int exit_success = 0;
@@ -66,18 +74,13 @@ struct option_entry {
 
 using option_table = std::span<const option_entry>;
 
-// Where a step of a run leaves it: go on to the next step, or end the tool
-// at once with the given status.
-struct outcome {
-    bool go_on;
-    int exit_status;  // when go_on is false
-};
-
-constexpr outcome carry_on{true, exit_success};
+// Where a step of a run leaves it: empty to go on to the next step, or the
+// exit status to end the tool with at once.
+using run_end = std::optional<int>;
 
 // Fills the settings from the arguments; ends the tool after help, a missing
 // value or a file that cannot be opened.
-outcome scan_arguments(int argc, const char* const* argv, option_table table,
+run_end scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings);
 
 // The status to end with after a message printed on standard output: the
@@ -116,6 +119,14 @@ inline verdict window_verdict(const tool_settings& settings, const run_counters&
     if (settings.count >= 0 && counters.values_written >= settings.count) return verdict::stop;
     if (settings.seek >= 0 && counters.values_taken <= settings.seek) return verdict::skip;
     return verdict::take;
+}
+
+// How many of the next values the window is sure to take: none while values
+// are still being passed over, else those left before the count is reached.
+inline std::int64_t sure_takes(const tool_settings& settings, const run_counters& counters) {
+    if (settings.seek >= 0 && counters.values_taken < settings.seek) return 0;
+    if (settings.count < 0) return no_limit;
+    return std::max<std::int64_t>(0, settings.count - counters.values_written);
 }
 
 // The least byte count b with b * 20 / input_size > steps_shown, computed
@@ -166,6 +177,27 @@ inline bool append_output(output_buffer& out, const char* data, std::size_t size
     return true;
 }
 
+// The in-buffer output position of a hot loop. Text and records are stored
+// through a char pointer, which would make the compiler reload anything kept
+// in memory after each store; a loop keeps this copy in a local instead, and
+// hands it back to the buffer (store) before anything else writes there and
+// takes it up again (load) after.
+struct output_cursor {
+    char* const bytes;
+    const std::size_t capacity;
+    std::size_t used;
+
+    char* at() const { return bytes + used; }
+    std::size_t room() const { return capacity - used; }
+    void move_to(const char* p) { used = static_cast<std::size_t>(p - bytes); }
+    void store(output_buffer& out) const { out.used = used; }
+    void load(const output_buffer& out) { used = out.used; }
+};
+
+inline output_cursor cursor_of(output_buffer& out) {
+    return {out.bytes.data(), out.bytes.size(), out.used};
+}
+
 struct read_result {
     std::size_t size;  // bytes delivered into the block
     bool failed;       // a read error, not the end of the input
@@ -179,6 +211,11 @@ read_result read_block(const tool_settings& settings, char* block, std::size_t c
 // Prints the read or write failure on standard error and gives the status.
 int report_read_error(const tool_settings& settings);
 int report_write_error(const tool_settings& settings);
+
+// The end of a run after a read failure: the failure is reported, and the
+// values written before it are flushed so that they stay in the output (a
+// failed flush is reported too). Gives the exit status.
+int end_after_read_failure(const tool_settings& settings, output_buffer& out);
 
 // The normal end of a run: flushes and closes the streams, prints the summary
 // unless silent, and gives the exit status (a failed flush or close is a

@@ -1,19 +1,15 @@
-// One f, F, e, E, g or G field, printed as printf prints it.
+// The text of one f, F, e, E, g, G, a or A field, as printf prints it.
 //
 // printf rounds the exact binary value of the double to the digits asked
-// for, halfway cases to even. For the usual values that is done here with
-// exact integer arithmetic: value * 10^k = m * 2^e * 10^k = m * 5^k * 2^(k+e)
-// is a 128-bit product and a shift, whose remainder decides the rounding.
-// Values out of its reach (huge, tiny, many digits) go to std::to_chars with
-// the precision given, which rounds the same way. Signs, padding, upper case
-// and the spelling of infinities and NaNs are done here.
+// for, halfway cases to even. For the usual values the digits come from the
+// exact integer scaling of decimal.h; values out of its reach (huge, tiny,
+// many digits) go to std::to_chars with the precision given, which rounds
+// the same way. Signs, points, exponents, padding, upper case and the
+// spelling of infinities and NaNs are done here.
 #include "fields.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,133 +17,6 @@
 namespace tally {
 
 namespace {
-
-using fields_detail::eight_digit_values;
-
-// ---- Exact scaling --------------------------------------------------------
-
-struct wide_integer {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-#if defined(__SIZEOF_INT128__)
-__extension__ using product_type = unsigned __int128;
-
-inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
-    const product_type product = static_cast<product_type>(a) * b;
-    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-}
-#else
-// From 32-bit halves; the middle sum cannot overflow.
-inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t low_mask = 0xffffffff;
-    const std::uint64_t low_low = (a & low_mask) * (b & low_mask);
-    const std::uint64_t high_low = (a >> 32) * (b & low_mask);
-    const std::uint64_t low_high = (a & low_mask) * (b >> 32);
-    const std::uint64_t high_high = (a >> 32) * (b >> 32);
-    const std::uint64_t middle = (low_low >> 32) + (high_low & low_mask) + low_high;
-    return {high_high + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & low_mask)};
-}
-#endif
-
-// 5^k for k up to 27, the largest below 2^63.
-constexpr int largest_scale = 27;
-constexpr std::array<std::uint64_t, largest_scale + 1> powers_of_five = [] {
-    std::array<std::uint64_t, largest_scale + 1> table{};
-    table[0] = 1;
-    for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 5;
-    return table;
-}();
-
-constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
-    std::array<std::uint64_t, 20> table{};
-    table[0] = 1;
-    for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 10;
-    return table;
-}();
-
-// A finite double as mantissa * 2^exponent.
-struct binary_value {
-    std::uint64_t mantissa;
-    int exponent;
-};
-
-inline binary_value binary_of(std::uint64_t bits) {
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    if (biased == 0) return {fraction, -1074};  // zero and subnormals
-    return {fraction | (std::uint64_t{1} << 52), biased - 1075};
-}
-
-// round(m * 2^e * 10^k), halfway cases to even, for 0 <= k <= 27; false when
-// the result does not fit in 64 bits.
-bool scaled_integer(binary_value v, int k, std::uint64_t& result) {
-    if (v.mantissa == 0) {
-        result = 0;
-        return true;
-    }
-    const wide_integer product = multiply(v.mantissa, powers_of_five[static_cast<std::size_t>(k)]);
-    const int shift = k + v.exponent;  // product * 2^shift; product < 2^116
-    if (shift >= 0) {
-        if (shift >= 64 || product.high != 0 || (shift > 0 && (product.low >> (64 - shift)) != 0))
-            return false;
-        result = product.low << shift;
-        return true;
-    }
-    const int drop = -shift;
-    if (drop > 116) {  // below half of 2^drop: rounds to 0
-        result = 0;
-        return true;
-    }
-    std::uint64_t quotient;
-    wide_integer rest;
-    wide_integer half;
-    if (drop < 64) {
-        if ((product.high >> drop) != 0) return false;
-        quotient = (product.high << (64 - drop)) | (product.low >> drop);
-        rest = {0, product.low & ((std::uint64_t{1} << drop) - 1)};
-        half = {0, std::uint64_t{1} << (drop - 1)};
-    } else {
-        const int high_drop = drop - 64;
-        quotient = product.high >> high_drop;
-        rest = {product.high & ((std::uint64_t{1} << high_drop) - 1), product.low};
-        half = high_drop == 0 ? wide_integer{0, std::uint64_t{1} << 63}
-                              : wide_integer{std::uint64_t{1} << (high_drop - 1), 0};
-    }
-    // Rounding up or not depends on the value, so it is added, not branched on.
-    const bool above_half = (rest.high > half.high) | ((rest.high == half.high) & (rest.low > half.low));
-    const bool at_half = (rest.high == half.high) & (rest.low == half.low);
-    const std::uint64_t up = above_half | (at_half & ((quotient & 1) != 0));
-    if (quotient + up < quotient) return false;  // past 2^64
-    result = quotient + up;
-    return true;
-}
-
-// The first `digits` significant digits (1 to 19) of a nonzero value,
-// rounded, and the decimal exponent of the rounded value; false when the
-// scaling is out of reach.
-bool significant_digits(binary_value v, int digits, std::uint64_t& result, int& exponent) {
-    // v lies in [2^b, 2^(b+1)); floor(b log10 2), exact over the doubles'
-    // range, is its decimal exponent or one less.
-    const int b = v.exponent + static_cast<int>(std::bit_width(v.mantissa)) - 1;
-    exponent = (b * 78913) >> 18;
-    int k = digits - 1 - exponent;
-    if (k < 0 || k > largest_scale || !scaled_integer(v, k, result)) return false;
-    const std::uint64_t limit = powers_of_ten[static_cast<std::size_t>(digits)];
-    if (result >= limit) {  // the exponent is one more
-        exponent += 1;
-        k -= 1;
-        if (k < 0 || !scaled_integer(v, k, result)) return false;
-    }
-    if (result >= limit) {  // 9.99...95 rounded up to 10.00...0
-        result /= 10;
-        exponent += 1;
-    }
-    return true;
-}
-
-// ---- Text -----------------------------------------------------------------
 
 constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -172,18 +41,11 @@ inline char* digits_ending_at(char* end, std::uint64_t n, int least) {
         p -= 2;
         std::memcpy(p, digit_pairs + 2 * pair, 2);
     }
-    n = small;
-    while (n >= 100) {
-        const std::uint64_t pair = n % 100;
-        n /= 100;
+    if (small >= 10) {
         p -= 2;
-        std::memcpy(p, digit_pairs + 2 * pair, 2);
-    }
-    if (n >= 10) {
-        p -= 2;
-        std::memcpy(p, digit_pairs + 2 * n, 2);
+        std::memcpy(p, digit_pairs + 2 * small, 2);
     } else {
-        *--p = static_cast<char>('0' + n);
+        *--p = static_cast<char>('0' + small);
     }
     while (end - p < least) *--p = '0';
     return p;
@@ -213,13 +75,8 @@ inline void store_from(char* p, std::uint64_t first, std::uint64_t second, unsig
     const std::uint64_t past_first = 0 - static_cast<std::uint64_t>(from >> 3);  // all ones from 8 on
     const std::uint64_t a = (moved_first & ~past_first) | (moved_second & past_first);
     const std::uint64_t b = moved_second & ~past_first;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &a, 8);
-        std::memcpy(p + 8, &b, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(a >> (8 * i));
-        for (int i = 0; i < 8; ++i) p[8 + i] = static_cast<char>(b >> (8 * i));
-    }
+    std::memcpy(p, &a, 8);  // the host is little-endian: the first byte lowest
+    std::memcpy(p + 8, &b, 8);
 }
 
 // %f: the rounded integer value * 10^precision, with the point put in.
@@ -335,7 +192,7 @@ char* put_hexadecimal(const field_plan& plan, std::uint64_t bits, char* p) {
     *p++ = plan.upper_case ? 'X' : 'x';
     *p++ = static_cast<char>('0' + leading);
     const int shown = plan.precision_given ? plan.precision : digits;
-    if (shown > 0 || plan.alternate_form) *p++ = '.';
+    if (shown > 0 || plan.spec.alternate_form) *p++ = '.';
     for (int i = digits - 1; i >= 0; --i) *p++ = hex[(fraction >> (4 * i)) & 0xf];
     for (int i = digits; i < shown; ++i) *p++ = '0';
     *p++ = plan.upper_case ? 'P' : 'p';
@@ -354,7 +211,7 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
     if (plan.style == 'f') {
         std::uint64_t scaled;
         if (plan.precision <= largest_scale && scaled_integer(v, plan.precision, scaled))
-            return put_fixed(p, scaled, plan.precision, plan.alternate_form);
+            return put_fixed(p, scaled, plan.precision, plan.spec.alternate_form);
     } else {
         // %e gives precision + 1 digits; %g gives precision of them, at least 1.
         const int count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
@@ -364,7 +221,7 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
             if (v.mantissa == 0 || significant_digits(v, count, significand, exponent)) {
                 if (v.mantissa == 0) significand = 0;
                 return put_significant(p, significand, count, exponent, plan.style, plan.upper_case,
-                                       plan.alternate_form);
+                                       plan.spec.alternate_form);
             }
         }
     }
@@ -377,14 +234,14 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
                                      : plan.style == 'e' ? std::chars_format::scientific
                                                          : std::chars_format::general;
     const int precision = plan.style == 'g' ? std::max(plan.precision, 1) : plan.precision;
-    if (plan.alternate_form && plan.style == 'g') {
+    if (plan.spec.alternate_form && plan.style == 'g') {
         // to_chars has no # and drops the zeros that # keeps: printf then.
         const int length = std::snprintf(p, longest_field, plan.upper_case ? "%#.*G" : "%#.*g",
                                          precision, magnitude);
         return p + (length > 0 ? length : 0);
     }
     char* end = std::to_chars(p, p + longest_field - 1, magnitude, format, precision).ptr;
-    if (plan.alternate_form && precision == 0) {
+    if (plan.spec.alternate_form && precision == 0) {
         // # keeps the point that a precision of 0 leaves out: after the
         // digits in %f, after the first digit in %e.
         char* const point = plan.style == 'f' ? end : p + 1;
@@ -400,31 +257,20 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
 
 }  // namespace
 
-bool plan_field(char letter, bool left_justify, bool plus_sign, bool space_sign,
-                bool alternate_form, bool zero_pad, int width, int precision, field_plan& plan) {
-    constexpr int largest = 512;
+bool plan_field(const conversion_spec& spec, field_plan& plan) {
+    const char letter = spec.letter;
     const bool known = letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E' ||
                        letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-    if (!known || width > largest || precision > largest) return false;
+    if (!known || spec.width > small_field_limit || spec.precision > small_field_limit) return false;
+    plan.spec = spec;
     plan.style = static_cast<char>(letter | 0x20);  // lower case
     plan.upper_case = letter != plan.style;
-    plan.left_justify = left_justify;
-    plan.plus_sign = plus_sign;
-    plan.space_sign = space_sign;
-    plan.zero_pad = zero_pad;
-    plan.alternate_form = alternate_form;
-    plan.width = std::max(width, 0);
-    plan.precision = precision < 0 ? 6 : precision;
-    plan.precision_given = precision >= 0;
-    plan.short_fixed = std::endian::native == std::endian::little && plan.style == 'f' &&
-                       plan.precision >= 1 && plan.precision <= 8;
-    if (plan.short_fixed) {
-        plan.short_fixed_zero_bits = fields_detail::bits_of_power_of_five[plan.precision];
-        plan.short_fixed_low_bits = (std::uint64_t{1} << plan.short_fixed_zero_bits) - 1;
-        plan.short_fixed_limit = fields_detail::integer_powers_of_ten[plan.precision];
-        plan.short_fixed_five_power = plan.short_fixed_limit >> plan.precision;
-    }
-    plan.positive_sign = plus_sign ? '+' : space_sign ? ' ' : 0;
+    plan.width = std::max(spec.width, 0);
+    plan.precision = spec.precision < 0 ? 6 : spec.precision;
+    plan.precision_given = spec.precision >= 0;
+    plan.short_fixed = plan.style == 'f' && plan.precision >= 1 && plan.precision <= 8;
+    if (plan.short_fixed) plan.scale = short_fixed_scale_of(plan.precision);
+    plan.positive_sign = spec.plus_sign ? '+' : spec.space_sign ? ' ' : 0;
     return true;
 }
 
@@ -435,7 +281,7 @@ std::size_t print_any_field(const field_plan& plan, double value, char* text) {
     const bool finite = ((bits >> 52) & 0x7ff) != 0x7ff;
 
     // The sign printf puts: minus whenever the sign bit is set (-0, -nan).
-    const char sign = negative ? '-' : plan.plus_sign ? '+' : plan.space_sign ? ' ' : 0;
+    const char sign = negative ? '-' : plan.spec.plus_sign ? '+' : plan.spec.space_sign ? ' ' : 0;
     char* body = text;
     if (sign != 0) *body++ = sign;
     char* end;
@@ -452,7 +298,7 @@ std::size_t print_any_field(const field_plan& plan, double value, char* text) {
     if (!finite) {
         // Infinities and NaNs are never padded with zeros.
         field_plan spaces = plan;
-        spaces.zero_pad = false;
+        spaces.spec.zero_pad = false;
         return pad_field(spaces, text, length, static_cast<std::size_t>(body - text));
     }
     // %a's zeros go after its 0x as well.
@@ -465,9 +311,9 @@ std::size_t pad_field(const field_plan& plan, char* text, std::size_t length, st
     // the digits, or spaces before it all.
     const std::size_t width = static_cast<std::size_t>(plan.width);
     const std::size_t padding = width - length;
-    if (plan.left_justify) {
+    if (plan.spec.left_justify) {
         std::memset(text + length, ' ', padding);
-    } else if (plan.zero_pad) {
+    } else if (plan.spec.zero_pad) {
         std::memmove(text + sign + padding, text + sign, length - sign);
         std::memset(text + sign, '0', padding);
     } else {

@@ -28,9 +28,6 @@ long long read_decimal(std::string_view text, std::size_t& at) {
 
 constexpr std::string_view conversion_letters = "fFeEgGaA";
 
-// Beyond this width or precision a field goes the piecewise way.
-constexpr int small_field = 512;
-
 // The exact decimal expansion of a double has at most 1074 digits after the
 // point and 767 significant digits, and its hexadecimal one 13 digits after
 // the point; in %g style the point moves by at most 308 places. So printing
@@ -38,22 +35,23 @@ constexpr int small_field = 512;
 constexpr int precision_cap = 1500;
 
 void plan_wide_field(format_template& parsed) {
-    parsed.wide = parsed.width > small_field || parsed.precision > small_field;
+    const conversion_spec& spec = parsed.spec;
+    parsed.wide = spec.width > small_field_limit || spec.precision > small_field_limit;
     if (!parsed.wide) return;
     char capped[32];
     std::size_t length = 0;
     capped[length++] = '%';
-    if (parsed.plus_sign) capped[length++] = '+';
-    if (parsed.space_sign) capped[length++] = ' ';
-    if (parsed.alternate_form) capped[length++] = '#';
-    if (parsed.precision >= 0)
+    if (spec.plus_sign) capped[length++] = '+';
+    if (spec.space_sign) capped[length++] = ' ';
+    if (spec.alternate_form) capped[length++] = '#';
+    if (spec.precision >= 0)
         length += static_cast<std::size_t>(std::snprintf(capped + length, sizeof capped - length, ".%d",
-                                                         std::min(parsed.precision, precision_cap)));
-    capped[length++] = parsed.letter;
+                                                         std::min(spec.precision, precision_cap)));
+    capped[length++] = spec.letter;
     parsed.capped_conversion.assign(capped, length);
     // %g drops trailing zeros unless # keeps them.
-    const bool keeps_zeros = (parsed.letter != 'g' && parsed.letter != 'G') || parsed.alternate_form;
-    if (keeps_zeros && parsed.precision > precision_cap) parsed.zeros_beyond_cap = parsed.precision - precision_cap;
+    const bool keeps_zeros = (spec.letter != 'g' && spec.letter != 'G') || spec.alternate_form;
+    if (keeps_zeros && spec.precision > precision_cap) parsed.zeros_beyond_cap = spec.precision - precision_cap;
 }
 
 bool append_repeated(output_buffer& out, char c, long long count) {
@@ -69,6 +67,7 @@ bool append_repeated(output_buffer& out, char c, long long count) {
 // precision: printf gives the digits up to the precision cap, and the zeros
 // beyond it and the padding are added here as printf would place them.
 bool format_wide_field(const format_template& parsed, double value, output_buffer& out) {
+    const conversion_spec& spec = parsed.spec;
     char core[2048];  // at most 309 integer digits, a point and 1500 more
     const int printed = std::snprintf(core, sizeof core, parsed.capped_conversion.c_str(), value);
     if (printed < 0 || static_cast<std::size_t>(printed) >= sizeof core) return false;
@@ -76,24 +75,24 @@ bool format_wide_field(const format_template& parsed, double value, output_buffe
     const bool finite = std::isfinite(value);
     const long long zeros = finite ? parsed.zeros_beyond_cap : 0;
     // The zeros go before the exponent, or at the end in fixed style.
-    const bool hexadecimal = parsed.letter == 'a' || parsed.letter == 'A';
+    const bool hexadecimal = spec.letter == 'a' || spec.letter == 'A';
     std::size_t exponent = digits.find_last_of(hexadecimal ? "pP" : "eE");
     if (!finite || exponent == std::string_view::npos) exponent = digits.size();
 
     const long long body = printed + zeros;
-    const long long padding = parsed.width > body ? parsed.width - body : 0;
+    const long long padding = spec.width > body ? spec.width - body : 0;
     const long long total = static_cast<long long>(parsed.before.size() + parsed.after.size()) + body + padding;
     if (total > INT_MAX) return false;  // more than printf can print
 
     // Zero padding goes after the sign and the 0x; infinities and NaNs are
     // padded with spaces.
     std::size_t prefix = 0;
-    const bool pad_with_zeros = parsed.zero_pad && !parsed.left_justify && finite;
+    const bool pad_with_zeros = spec.zero_pad && !spec.left_justify && finite;
     if (pad_with_zeros) {
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+' || digits[0] == ' ')) prefix = 1;
         if (hexadecimal) prefix += 2;
     }
-    const bool pad_left = !parsed.left_justify && !pad_with_zeros;
+    const bool pad_left = !spec.left_justify && !pad_with_zeros;
     return append_output(out, parsed.before.data(), parsed.before.size()) &&
            (!pad_left || append_repeated(out, ' ', padding)) &&
            append_output(out, digits.data(), prefix) &&
@@ -101,7 +100,7 @@ bool format_wide_field(const format_template& parsed, double value, output_buffe
            append_output(out, digits.data() + prefix, exponent - prefix) &&
            append_repeated(out, '0', zeros) &&
            append_output(out, digits.data() + exponent, digits.size() - exponent) &&
-           (!parsed.left_justify || append_repeated(out, ' ', padding)) &&
+           (!spec.left_justify || append_repeated(out, ' ', padding)) &&
            append_output(out, parsed.after.data(), parsed.after.size());
 }
 
@@ -136,34 +135,31 @@ bool check_format_template(std::string_view text, format_template& parsed) {
         const std::size_t start = at++;
         for (; at < text.size(); ++at) {
             const char flag = text[at];
-            if (flag == '-') parsed.left_justify = true;
-            else if (flag == '+') parsed.plus_sign = true;
-            else if (flag == ' ') parsed.space_sign = true;
-            else if (flag == '#') parsed.alternate_form = true;
-            else if (flag == '0') parsed.zero_pad = true;
+            if (flag == '-') parsed.spec.left_justify = true;
+            else if (flag == '+') parsed.spec.plus_sign = true;
+            else if (flag == ' ') parsed.spec.space_sign = true;
+            else if (flag == '#') parsed.spec.alternate_form = true;
+            else if (flag == '0') parsed.spec.zero_pad = true;
             else break;
         }
         if (at < text.size() && is_digit(text[at])) {
             const long long width = read_decimal(text, at);
             if (width > INT_MAX) return false;
-            parsed.width = static_cast<int>(width);
+            parsed.spec.width = static_cast<int>(width);
         }
         if (at < text.size() && text[at] == '.') {
             ++at;
             const long long precision = read_decimal(text, at);
             if (precision > INT_MAX) return false;
-            parsed.precision = static_cast<int>(precision);
+            parsed.spec.precision = static_cast<int>(precision);
         }
         if (at < text.size() && text[at] == 'l') ++at;
         if (at >= text.size() || conversion_letters.find(text[at]) == std::string_view::npos)
             return false;  // no letter, another letter, '*', or another length modifier
-        parsed.letter = text[at++];
+        parsed.spec.letter = text[at++];
         parsed.conversion.assign(text.substr(start, at - start));
         plan_wide_field(parsed);
-        parsed.fast = !parsed.wide && plan_field(parsed.letter, parsed.left_justify, parsed.plus_sign,
-                                                 parsed.space_sign, parsed.alternate_form,
-                                                 parsed.zero_pad, parsed.width, parsed.precision,
-                                                 parsed.field);
+        parsed.fast = !parsed.wide && plan_field(parsed.spec, parsed.field);
         parsed.has_conversion = true;
         literal = &parsed.after;
     }
@@ -203,19 +199,18 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
     }
     if (parsed.wide) return format_wide_field(parsed, value, out);
     // The conversion has passed check_format_template: one floating-point
-    // conversion taking one double. With width and precision at most 512 it
-    // fits the buffer: 309 integer digits, a sign, a point and 512 more.
-    // With room in the buffer for all of it, printf is given the whole
+    // conversion taking one double, in a small field of at most longest_field
+    // bytes. With room in the buffer for all of it, printf is given the whole
     // template and prints straight into the buffer.
     const std::size_t literals = parsed.before.size() + parsed.after.size();
-    if (out.bytes.size() - out.used >= literals + 1024) [[likely]] {
+    if (out.bytes.size() - out.used >= literals + longest_field) [[likely]] {
         const std::size_t room = out.bytes.size() - out.used;
         const int length = std::snprintf(out.bytes.data() + out.used, room, parsed.whole.c_str(), value);
         if (length < 0 || static_cast<std::size_t>(length) >= room) return false;
         out.used += static_cast<std::size_t>(length);
         return true;
     }
-    char text[1024];
+    char text[longest_field];
     const int length = std::snprintf(text, sizeof text, parsed.conversion.c_str(), value);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return false;
     return append_output(out, parsed.before.data(), parsed.before.size()) &&

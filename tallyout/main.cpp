@@ -35,16 +35,14 @@ constexpr std::string_view print_usage =
 
 int main(int argc, char** argv) {
     tool_settings settings;
-    const outcome scanned = scan_arguments(argc, argv, print_options, print_usage, settings);
-    if (!scanned.go_on) return scanned.exit_status;
+    if (const run_end ended = scan_arguments(argc, argv, print_options, print_usage, settings)) return *ended;
 
     format_template parsed;
     if (!check_format_template(settings.format, parsed)) return report_refused_template(settings.format);
 
     run_counters counters = start_counters(settings);
     output_buffer out = make_output_buffer(settings);
-    const outcome printed = print_records(settings, parsed, counters, out);
-    if (!printed.go_on) return printed.exit_status;
+    if (const run_end ended = print_records(settings, parsed, counters, out)) return *ended;
 
     return finish_run(settings, counters, out);
 }

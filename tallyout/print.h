@@ -16,22 +16,15 @@ struct format_template {
     std::string conversion;
     // The whole template as written, which printf can be given at once.
     std::string whole;
-    // Its parts: flags, width and precision (-1 when absent), and letter.
-    bool left_justify = false;
-    bool plus_sign = false;
-    bool space_sign = false;
-    bool alternate_form = false;
-    bool zero_pad = false;
-    int width = -1;
-    int precision = -1;
-    char letter = 0;
+    // Its parts, as the printing reads them.
+    conversion_spec spec;
     // Fields too large for a small buffer are printed piecewise (see
     // format_value): the conversion without width and with its precision
     // capped, and the zeros beyond the cap that a finite value gets.
     bool wide = false;
     std::string capped_conversion;
     long long zeros_beyond_cap = 0;
-    // Fields of up to 512 characters are printed by tallyout itself.
+    // Small fields (see small_field_limit) are printed by tallyout itself.
     bool fast = false;
     field_plan field;
 };
@@ -71,8 +64,9 @@ int report_refused_template(std::string_view text);
 // and what came before can still be flushed.
 bool format_value(const format_template& parsed, double value, output_buffer& out);
 
-// The record loop over the whole input, up to the end of the run.
-outcome print_records(const tool_settings& settings, const format_template& parsed,
+// The record loop over the whole input, up to the end of the run: empty when
+// the run goes on to its normal end, else the exit status.
+run_end print_records(const tool_settings& settings, const format_template& parsed,
                       run_counters& counters, output_buffer& out);
 
 }  // namespace tally

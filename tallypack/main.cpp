@@ -25,13 +25,11 @@ constexpr std::string_view pack_usage =
 
 int main(int argc, char** argv) {
     tool_settings settings;
-    const outcome scanned = scan_arguments(argc, argv, pack_options, pack_usage, settings);
-    if (!scanned.go_on) return scanned.exit_status;
+    if (const run_end ended = scan_arguments(argc, argv, pack_options, pack_usage, settings)) return *ended;
 
     run_counters counters = start_counters(settings);
     output_buffer out = make_output_buffer(settings);
-    const outcome packed = pack_text(settings, counters, out);
-    if (!packed.go_on) return packed.exit_status;
+    if (const run_end ended = pack_text(settings, counters, out)) return *ended;
 
     return finish_run(settings, counters, out);
 }

@@ -1,78 +1,12 @@
-// tallypack's number scanner: every run of digits and points in the text is
-// one number, converted to a double and written as a raw record.
+// tallypack's run loop: every number in the text, as raw records.
 #pragma once
 
 #include "tally.h"
 
 namespace tally {
 
-// A number is at most this many digits and points long.
-constexpr std::size_t max_number_length = 255;
-
-struct number_scanner {
-    // The digits and points of a number that began in an earlier block.
-    char pending[max_number_length];
-    std::size_t pending_length = 0;
-    // Where the latest byte is, for the over-long number report: line feeds
-    // so far, and the byte's place in its line counted from 1, where
-    // carriage returns at the start of a line are not counted.
-    std::int64_t line = 0;
-    std::int64_t column = 0;
-};
-
-enum class scan_end { more, stop, number_too_long, write_failed };
-
-// The value of a digit run: its longest leading part that reads as a decimal
-// number, correctly rounded to double; 0 if no part reads as one.
-double number_value(const char* digits, std::size_t length);
-
-// The common run on its own, exactly: when the integer of the digits of its
-// leading decimal part is at most 2^53 and at most 22 digits follow the
-// point, sets value and returns true; returns false for every other run.
-bool fast_number_value(const char* digits, std::size_t length, double& value);
-
-// Any run, through the standard library's correctly rounded conversion.
-double library_number_value(const char* digits, std::size_t length);
-
-// The scanner takes text in chunks of 64 bytes and marks them first; bit i
-// of each mask stands for byte i of the chunk.
-constexpr std::size_t chunk_size = 64;
-
-struct chunk_marks {
-    std::uint64_t numbers;    // digits and points
-    std::uint64_t points;
-    std::uint64_t line_ends;  // line feeds and carriage returns
-};
-
-// The marks of the 64 bytes at p, with the processor's vector compares where
-// the build has them.
-chunk_marks mark_chunk(const char* p);
-
-// The same marks with plain 64-bit words, for any processor.
-chunk_marks mark_chunk_by_words(const char* p);
-
-// The value of a run of at most 23 bytes with at most one point, whose
-// points are marked (bit i for byte i), read in place: 25 bytes from run
-// must be readable. The same value as number_value gives the run.
-double marked_run_value(const char* run, unsigned length, std::uint64_t run_points);
-
-// The same with plain 64-bit words only, as on processors without vectors.
-double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t run_points);
-
-// Scans bytes that follow those of earlier calls. Numbers are finished by the
-// separator after them, so a number at the end of the bytes stays pending.
-scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
-                    run_counters& counters, output_buffer& out, const char* begin,
-                    const char* end);
-
-// Finishes a number still pending when the input ends.
-scan_end finish_input(number_scanner& scanner, const tool_settings& settings,
-                      run_counters& counters, output_buffer& out);
-
-// Prints the over-long number report for the scanner's position.
-void report_number_too_long(const number_scanner& scanner);
-
-// The scanning loop over the whole input, up to the end of the run.
-outcome pack_text(const tool_settings& settings, run_counters& counters, output_buffer& out);
+// The scanning loop over the whole input, up to the end of the run: empty
+// when the run goes on to its normal end, else the exit status.
+run_end pack_text(const tool_settings& settings, run_counters& counters, output_buffer& out);
 
 }  // namespace tally

@@ -44,14 +44,14 @@ TEST(check_format_template, accepts_one_floating_conversion) {
         EXPECT_EQ(parsed.conversion, c.conversion) << c.text;
         EXPECT_EQ(parsed.has_conversion, *c.conversion != '\0') << c.text;
         EXPECT_EQ(parsed.after, c.after) << c.text;
-        EXPECT_EQ(parsed.width, c.width) << c.text;
-        EXPECT_EQ(parsed.precision, c.precision) << c.text;
+        EXPECT_EQ(parsed.spec.width, c.width) << c.text;
+        EXPECT_EQ(parsed.spec.precision, c.precision) << c.text;
     }
     format_template flags;
     ASSERT_TRUE(check_format_template("%-+ #0g", flags));
-    EXPECT_TRUE(flags.left_justify && flags.plus_sign && flags.space_sign && flags.alternate_form &&
-                flags.zero_pad);
-    EXPECT_EQ(flags.letter, 'g');
+    EXPECT_TRUE(flags.spec.left_justify && flags.spec.plus_sign && flags.spec.space_sign &&
+                flags.spec.alternate_form && flags.spec.zero_pad);
+    EXPECT_EQ(flags.spec.letter, 'g');
 }
 
 TEST(check_format_template, refuses_everything_else) {

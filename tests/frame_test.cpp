@@ -48,7 +48,7 @@ constexpr option_entry test_options[] = {
 };
 
 struct scanned {
-    outcome result;
+    run_end result;
     tool_settings settings;
     std::string printed;
 };
@@ -65,7 +65,7 @@ scanned scan(std::vector<const char*> arguments) {
 
 TEST(scan_arguments, applies_options_in_order_and_ignores_the_rest) {
     const scanned s = scan({"-double", "-seek", "3", "junk", "-count", "7", "-seek", "5", "-silent"});
-    EXPECT_TRUE(s.result.go_on);
+    EXPECT_FALSE(s.result.has_value());
     EXPECT_EQ(s.settings.precision, precision::float64);
     EXPECT_EQ(s.settings.seek, 5);
     EXPECT_EQ(s.settings.count, 7);
@@ -73,7 +73,7 @@ TEST(scan_arguments, applies_options_in_order_and_ignores_the_rest) {
     EXPECT_EQ(s.printed, "");
 
     const scanned defaults = scan({"--double", "-Silent", "seek", "3"});
-    EXPECT_TRUE(defaults.result.go_on);
+    EXPECT_FALSE(defaults.result.has_value());
     EXPECT_EQ(defaults.settings.precision, precision::float32);
     EXPECT_FALSE(defaults.settings.silent);
     EXPECT_EQ(defaults.settings.seek, -1);
@@ -83,7 +83,7 @@ TEST(scan_arguments, applies_options_in_order_and_ignores_the_rest) {
 TEST(scan_arguments, a_value_is_never_an_option) {
     // The value of -seek spells a later entry and help; it is only a value.
     const scanned s = scan({"-seek", "-count", "4", "-count", "help"});
-    EXPECT_TRUE(s.result.go_on);
+    EXPECT_FALSE(s.result.has_value());
     EXPECT_EQ(s.settings.seek, 0);
     EXPECT_EQ(s.settings.count, 0);
     EXPECT_EQ(s.printed, "");
@@ -92,18 +92,16 @@ TEST(scan_arguments, a_value_is_never_an_option) {
 TEST(scan_arguments, help_ends_the_scan_after_earlier_options) {
     for (const char* help : {"help", "-help"}) {
         const scanned s = scan({"-double", help, "-seek"});
-        EXPECT_FALSE(s.result.go_on);
-        EXPECT_EQ(s.result.exit_status, exit_success);
+        EXPECT_EQ(s.result, run_end{exit_success});
         EXPECT_EQ(s.printed, "usage\n");
         EXPECT_EQ(s.settings.precision, precision::float64);
     }
-    EXPECT_TRUE(scan({"--help", "HELP", "help "}).result.go_on);
+    EXPECT_FALSE(scan({"--help", "HELP", "help "}).result.has_value());
 }
 
 TEST(scan_arguments, missing_value_is_a_usage_error) {
     const scanned s = scan({"-seek", "2", "-count"});
-    EXPECT_FALSE(s.result.go_on);
-    EXPECT_EQ(s.result.exit_status, exit_usage);
+    EXPECT_EQ(s.result, run_end{exit_usage});
     EXPECT_EQ(s.printed, "Error: -count flag with no count.\n");
 }
 

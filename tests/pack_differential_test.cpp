@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "pack.h"
+#include "convert.h"
+#include "scan.h"
 
 namespace {
 

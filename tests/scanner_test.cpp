@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pack.h"
+#include "convert.h"
+#include "scan.h"
 
 namespace {
 

@@ -1,0 +1,161 @@
+// tallyout's exact decimal arithmetic: a double's exact binary value scaled
+// by a power of ten and rounded to an integer, halfway cases to even, as
+// printf rounds it. value * 10^k = m * 2^e * 10^k = m * 5^k * 2^(k+e) is a
+// 128-bit product and a shift, whose remainder decides the rounding. The
+// digits are laid out as text elsewhere (fields.h).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "powers_of_ten.h"
+
+namespace tally {
+
+// A 128-bit unsigned integer.
+struct wide_integer {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+#if defined(__SIZEOF_INT128__)
+__extension__ using product_type = unsigned __int128;
+
+inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
+    const product_type product = static_cast<product_type>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+#else
+// From 32-bit halves; the middle sum cannot overflow.
+inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t low_mask = 0xffffffff;
+    const std::uint64_t low_low = (a & low_mask) * (b & low_mask);
+    const std::uint64_t high_low = (a >> 32) * (b & low_mask);
+    const std::uint64_t low_high = (a & low_mask) * (b >> 32);
+    const std::uint64_t high_high = (a >> 32) * (b >> 32);
+    const std::uint64_t middle = (low_low >> 32) + (high_low & low_mask) + low_high;
+    return {high_high + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & low_mask)};
+}
+#endif
+
+// 5^k for k up to 27, the largest below 2^63.
+inline constexpr int largest_scale = 27;
+inline constexpr std::array<std::uint64_t, largest_scale + 1> powers_of_five = [] {
+    std::array<std::uint64_t, largest_scale + 1> table{};
+    table[0] = 1;
+    for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 5;
+    return table;
+}();
+
+// A finite double as mantissa * 2^exponent.
+struct binary_value {
+    std::uint64_t mantissa;
+    int exponent;
+};
+
+inline binary_value binary_of(std::uint64_t bits) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0) return {fraction, -1074};  // zero and subnormals
+    return {fraction | (std::uint64_t{1} << 52), biased - 1075};
+}
+
+// round(m * 2^e * 10^k), halfway cases to even, for 0 <= k <= 27; false when
+// the result does not fit in 64 bits.
+bool scaled_integer(binary_value v, int k, std::uint64_t& result);
+
+// The first `digits` significant digits (1 to 19) of a nonzero value,
+// rounded, and the decimal exponent of the rounded value; false when the
+// scaling is out of reach.
+inline bool significant_digits(binary_value v, int digits, std::uint64_t& result, int& exponent) {
+    // v lies in [2^b, 2^(b+1)); floor(b log10 2), exact over the doubles'
+    // range, is its decimal exponent or one less.
+    const int b = v.exponent + static_cast<int>(std::bit_width(v.mantissa)) - 1;
+    exponent = (b * 78913) >> 18;
+    int k = digits - 1 - exponent;
+    if (k < 0 || k > largest_scale || !scaled_integer(v, k, result)) return false;
+    const std::uint64_t limit = integer_powers_of_ten[static_cast<std::size_t>(digits)];
+    if (result >= limit) {  // the exponent is one more
+        exponent += 1;
+        k -= 1;
+        if (k < 0 || !scaled_integer(v, k, result)) return false;
+    }
+    if (result >= limit) {  // 9.99...95 rounded up to 10.00...0
+        result /= 10;
+        exponent += 1;
+    }
+    return true;
+}
+
+// ---- %f with 1 to 8 digits after the point --------------------------------
+
+// For a precision p from 1 to 8, a value below 2^26 whose mantissa ends in
+// at least bits(5^p) zero bits, as every float's does, is m * 2^-shift with
+// m below 2^(53 - bits(5^p)); then magnitude * 10^p is
+// m * 5^p * 2^-(shift - p), a product below 2^53 shifted right: all in
+// 64-bit integers.
+struct short_fixed_scale {
+    int precision = 1;
+    unsigned zero_bits = 0;      // bits(5^precision): the mantissa bits that must be 0
+    std::uint64_t low_bits = 0;  // a mask of those bits
+    std::uint64_t five_power = 1;  // 5^precision
+    std::uint32_t limit = 1;       // 10^precision
+};
+
+constexpr short_fixed_scale short_fixed_scale_of(int precision) {
+    short_fixed_scale scale;
+    const std::size_t p = static_cast<std::size_t>(precision);
+    scale.precision = precision;
+    scale.zero_bits = static_cast<unsigned>(std::bit_width(powers_of_five[p]));
+    scale.low_bits = (std::uint64_t{1} << scale.zero_bits) - 1;
+    scale.five_power = powers_of_five[p];
+    scale.limit = static_cast<std::uint32_t>(integer_powers_of_ten[p]);
+    return scale;
+}
+
+// Whether the bits of a double are a value the short scaling reaches: below
+// 2^26 (so its whole part is below 10^8) with the zero bits it needs.
+inline bool short_fixed_reaches(std::uint64_t bits, const short_fixed_scale& scale) {
+    const unsigned biased = static_cast<unsigned>(bits >> 52) & 0x7ff;
+    const unsigned below_2_to_26 = 1023 + 26;
+    return biased < below_2_to_26 && (bits & scale.low_bits) == 0;
+}
+
+// The whole part and the fraction digits (below 10^precision) of a magnitude.
+struct fixed_parts {
+    std::uint32_t whole;
+    std::uint32_t fraction;
+};
+
+// The magnitude of a value the short scaling reaches, rounded to its
+// precision, halfway cases to even as printf rounds the exact binary value.
+// The whole part is m shifted right on its own, and the fraction what the
+// rounded number holds beyond it.
+inline fixed_parts short_fixed_parts(std::uint64_t bits, const short_fixed_scale& scale) {
+    const unsigned biased = static_cast<unsigned>(bits >> 52) & 0x7ff;
+    // A subnormal has no hidden bit and the exponent of biased 1. Shifts
+    // past 63 leave nothing of a number below 2^53, as a shift by 63 does.
+    const std::uint64_t fraction_bits = (std::uint64_t{1} << 52) - 1;
+    const std::uint64_t m = ((bits & fraction_bits) | (std::uint64_t{biased != 0} << 52)) >> scale.zero_bits;
+    const unsigned shift = 1075 - biased - (biased == 0) - scale.zero_bits;  // 8 or more
+    const unsigned scaled_shift = std::min(shift - static_cast<unsigned>(scale.precision), 63u);
+    const std::uint64_t product = m * scale.five_power;
+    const std::uint64_t truncated = product >> scaled_shift;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << scaled_shift) - 1);
+    // Up when the rest is over half, or half and the truncated number odd.
+    const std::uint64_t rounded =
+        truncated + ((2 * rest + (truncated & 1)) > (std::uint64_t{1} << scaled_shift));
+    fixed_parts parts;
+    parts.whole = static_cast<std::uint32_t>(m >> std::min(shift, 63u));
+    parts.fraction = static_cast<std::uint32_t>(rounded - std::uint64_t{parts.whole} * scale.limit);
+    if (parts.fraction == scale.limit) [[unlikely]] {  // rounded up to the next whole
+        parts.whole += 1;
+        parts.fraction = 0;
+    }
+    return parts;
+}
+
+}  // namespace tally

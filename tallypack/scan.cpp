@@ -1,0 +1,363 @@
+// The block scanner: it finds the runs of digits and points in each block of
+// text and writes their values as raw records.
+//
+// The scan takes the text 64 bytes at a time: one pass marks which bytes are
+// digits, points and line ends, and the numbers are then found from those
+// marks, so that finding one number does not wait on the one before. Most
+// numbers are converted straight from the block; the rest, and the last
+// bytes of a block, go through a byte-by-byte scan. Both give the same
+// values, the same report positions and the same output.
+#include "scan.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert.h"
+#include "words.h"
+
+namespace tally {
+
+namespace {
+
+// What a byte means to the scanner. Digits and the point make up numbers;
+// every other byte, the zero byte and bytes from 128 up included, separates
+// them, and line feeds and carriage returns also move the report position.
+enum byte_class : unsigned char { separator, number_byte, line_feed, carriage_return };
+
+constexpr std::array<byte_class, 256> byte_classes = [] {
+    std::array<byte_class, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = number_byte;
+    table['.'] = number_byte;
+    table['\n'] = line_feed;
+    table['\r'] = carriage_return;
+    return table;
+}();
+
+inline byte_class class_of(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
+
+inline const char* skip_number_bytes(const char* p, const char* end) {
+    while (p < end && class_of(*p) == number_byte) ++p;
+    return p;
+}
+
+}  // namespace
+
+// ---- Marks for 64 bytes ---------------------------------------------------
+
+// Portable: eight words of eight bytes.
+chunk_marks mark_chunk_by_words(const char* p) {
+    chunk_marks marks{0, 0, 0};
+    for (unsigned i = 0; i < 8; ++i) {
+        const std::uint64_t w = word::load(p + 8 * i);
+        const std::uint64_t points = word::equal_to(w, '.');
+        const std::uint64_t numbers = word::digits(w) | points;
+        const std::uint64_t line_ends = word::equal_to(w, '\n') | word::equal_to(w, '\r');
+        marks.numbers |= std::uint64_t{word::gather_high_bits(numbers)} << (8 * i);
+        marks.points |= std::uint64_t{word::gather_high_bits(points)} << (8 * i);
+        marks.line_ends |= std::uint64_t{word::gather_high_bits(line_ends)} << (8 * i);
+    }
+    return marks;
+}
+
+chunk_marks mark_chunk(const char* p) {
+#if defined(__SSE2__)
+    // Four compares of 16 bytes each; movemask gathers their results.
+    chunk_marks marks{0, 0, 0};
+    // A byte minus '0' + 128 is a digit when it is below -118 as a signed
+    // byte: the digits go to -128 to -119, every other byte elsewhere.
+    const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
+    const __m128i above_digits = _mm_set1_epi8(-118);
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i line_feed_byte = _mm_set1_epi8('\n');
+    const __m128i carriage_return_byte = _mm_set1_epi8('\r');
+    for (unsigned i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i digits = _mm_cmpgt_epi8(above_digits, _mm_sub_epi8(bytes, digit_shift));
+        const __m128i points = _mm_cmpeq_epi8(bytes, point);
+        const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed_byte),
+                                               _mm_cmpeq_epi8(bytes, carriage_return_byte));
+        const auto gather = [](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+        };
+        marks.numbers |= gather(_mm_or_si128(digits, points)) << (16 * i);
+        marks.points |= gather(points) << (16 * i);
+        marks.line_ends |= gather(line_ends) << (16 * i);
+    }
+    return marks;
+#else
+    return mark_chunk_by_words(p);
+#endif
+}
+
+namespace {
+
+// Whether every run marked in the window has at most 23 bytes and at most
+// one point, so that all take the quick conversion. A point is a second one
+// when the mark of an earlier point in its run reaches it: the marks spread
+// forward through number bytes, twice as far at each step (31 bytes in
+// all), and "through" marks the bytes with 2^k number bytes up to them.
+inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
+    std::uint64_t seen = points;
+    std::uint64_t through = numbers;
+    for (unsigned step = 1; step < 16; step *= 2) {
+        seen |= (seen << step) & through;
+        through &= through << step;
+    }
+    const std::uint64_t long_runs = through & (through << 8);  // 24 number bytes up to here
+    seen |= (seen << 16) & through;
+    return ((points & (seen << 1)) | long_runs) == 0;
+}
+
+// ---- Values to the output -------------------------------------------------
+
+// A value obtained: through the window and, if taken, to the output.
+inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
+                           output_buffer& out) {
+    counters.values_taken += 1;
+    switch (window_verdict(settings, counters)) {
+    case verdict::stop:
+        return scan_end::stop;
+    case verdict::skip:
+        return scan_end::more;
+    case verdict::take:
+        break;
+    }
+    char record[8];
+    const std::size_t size = encode_record(value, settings.precision, record);
+    if (!append_output(out, record, size)) [[unlikely]]
+        return scan_end::write_failed;
+    counters.values_written += 1;
+    return scan_end::more;
+}
+
+// A number just finished: converted, then as any value.
+inline scan_end take_number(const char* digits, std::size_t length, const tool_settings& settings,
+                            run_counters& counters, output_buffer& out) {
+    return take_value(number_value(digits, length), settings, counters, out);
+}
+
+// Where the scan of one block stands: the report position is kept as the
+// offset (from the block's first byte) of the byte in column 1 of the
+// current line, so the byte at offset i is in column i - line_start + 1 and
+// nothing is counted per byte.
+struct block_scan {
+    number_scanner& scanner;
+    const char* const begin;
+    const char* const end;
+    std::int64_t line_start;
+
+    std::int64_t offset_of(const char* p) const { return static_cast<std::int64_t>(p - begin); }
+
+    void line_end_at(const char* p) {
+        if (*p == '\n') {
+            scanner.line += 1;
+            line_start = offset_of(p) + 1;
+        } else if (offset_of(p) == line_start) {
+            line_start += 1;  // a carriage return at the start of a line takes no column
+        }
+    }
+
+    // The line ends among the marked bytes of the chunk at p, in order.
+    void line_ends_in(const char* p, std::uint64_t marks) {
+        for (; marks != 0; marks &= marks - 1) line_end_at(p + lowest_bit(marks));
+    }
+
+    // Leaves the scanner's column at that of the byte before next.
+    scan_end leave(const char* next, scan_end how) {
+        scanner.column = offset_of(next) - line_start;
+        return how;
+    }
+};
+
+// The byte-by-byte scan, for what is left of a block after the chunks, and
+// for the numbers the chunks leave to it. Starts at p, a byte that does not
+// continue a number; returns at the end of the block or of the run.
+scan_end scan_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                    output_buffer& out, const char* p) {
+    number_scanner& scanner = scan.scanner;
+    const char* const end = scan.end;
+    while (p < end) {
+        const byte_class c = class_of(*p);
+        if (c != number_byte) {
+            if (c != separator) scan.line_end_at(p);
+            ++p;
+            continue;
+        }
+        const char* run_end = skip_number_bytes(p, end);
+        const std::size_t length = static_cast<std::size_t>(run_end - p);
+        if (length > max_number_length) [[unlikely]]
+            return scan.leave(p + max_number_length + 1, scan_end::number_too_long);
+        if (run_end == end) {
+            // The separator that finishes it is in a later block.
+            std::memcpy(scanner.pending, p, length);
+            scanner.pending_length = length;
+            break;
+        }
+        const scan_end taken = take_number(p, length, settings, counters, out);
+        if (taken != scan_end::more) [[unlikely]]
+            return scan.leave(run_end, taken);
+        p = run_end;
+    }
+    return scan.leave(end, scan_end::more);
+}
+
+// The scan by windows of 64 bytes, while the block holds 32 bytes beyond the
+// window, so that up to 25 bytes of a number that starts in it can be read
+// as words. A window starts at a byte that does not continue a number, and
+// takes the numbers that end in it; the next window starts at the first one
+// that does not. Returns more with resume at the first byte not scanned, or
+// how the scan ended.
+template <precision record_precision>
+scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                      output_buffer& out, const char* p, const char*& resume) {
+    constexpr std::size_t record = record_size(record_precision);
+    const char* const end = scan.end;
+
+    // Where the output and the counters stand, kept in locals (see
+    // output_cursor). room is how many values the window is sure to take and
+    // the buffer can hold, so the usual value needs one check.
+    output_cursor cursor = cursor_of(out);
+    std::int64_t room = 0;
+    std::int64_t room_given = 0;
+    const auto sync = [&] {
+        const std::int64_t written_here = room_given - room;
+        cursor.store(out);
+        counters.values_taken += written_here;
+        counters.values_written += written_here;
+        room_given = room;
+    };
+    const auto refill = [&] {
+        cursor.load(out);
+        room = std::min(sure_takes(settings, counters), static_cast<std::int64_t>(cursor.room() / record));
+        room_given = room;
+    };
+    refill();
+    // The line ends among the first bytes of the window, up to (not with) byte n.
+    const auto below = [](unsigned n) { return ~((word::all << (n / 2)) << (n - n / 2)); };
+
+    while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
+        const chunk_marks marks = mark_chunk(p);
+        std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
+        // A run ends at a marked byte whose next byte is not marked; the
+        // window cannot tell for its last byte.
+        std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        if (room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
+            [[likely]] {
+            // The usual window: every number in it is converted quickly, and
+            // the output has room for all of them.
+            const std::size_t used_before = cursor.used;
+            for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+                const unsigned start = lowest_bit(starts);
+                const unsigned length = lowest_bit(ends) + 1 - start;
+                encode_record(run_value_in_place<run_integer>(p + start, length, marks.points >> start),
+                              record_precision, cursor.at());
+                cursor.used += record;
+            }
+            room -= static_cast<std::int64_t>((cursor.used - used_before) / record);
+        }
+        for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+            const unsigned start = lowest_bit(starts);
+            const unsigned length = lowest_bit(ends) + 1 - start;
+            const char* const run = p + start;
+            const std::uint64_t run_points = (marks.points >> start) & ~(word::all << length);
+            const double value = length <= 23 && (run_points & (run_points - 1)) == 0
+                                     ? run_value_in_place<run_integer>(run, length, run_points)
+                                     : number_value(run, length);  // several points, or long
+            if (room > 0) {
+                encode_record(value, record_precision, cursor.at());
+                cursor.used += record;
+                room -= 1;
+                continue;
+            }
+            sync();
+            const scan_end taken = take_value(value, settings, counters, out);
+            refill();
+            if (taken != scan_end::more) {
+                scan.line_ends_in(p, marks.line_ends & below(start));
+                return scan.leave(run + length, taken);
+            }
+        }
+        // The first number that does not end in the window, or 64 for none.
+        const unsigned advance = static_cast<unsigned>(std::countr_zero(starts));
+        if (advance == 0) [[unlikely]] {
+            // A run of 64 bytes or more, from the bytes: it ends in the
+            // block, or is left pending at its end.
+            sync();
+            const char* const run_end = skip_number_bytes(p, end);
+            const std::size_t length = static_cast<std::size_t>(run_end - p);
+            if (length > max_number_length)
+                return scan.leave(p + max_number_length + 1, scan_end::number_too_long);
+            if (run_end == end) {
+                std::memcpy(scan.scanner.pending, p, length);
+                scan.scanner.pending_length = length;
+                resume = end;  // nothing left for the byte scan
+                return scan_end::more;
+            }
+            const scan_end taken = take_number(p, length, settings, counters, out);
+            refill();
+            if (taken != scan_end::more) return scan.leave(run_end, taken);
+            p = run_end;
+            continue;
+        }
+        scan.line_ends_in(p, marks.line_ends & below(advance));
+        p += advance;
+    }
+    sync();
+    resume = p;
+    return scan_end::more;
+}
+
+}  // namespace
+
+scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
+                    run_counters& counters, output_buffer& out, const char* begin,
+                    const char* end) {
+    // An empty block may come as two null pointers, which memcpy must not get.
+    if (begin == end) return scan_end::more;
+    block_scan scan{scanner, begin, end, -scanner.column};
+    const char* p = begin;
+    if (scanner.pending_length != 0) {
+        // Go on with the number that the previous block ended in.
+        const char* run_end = skip_number_bytes(p, end);
+        const std::size_t length = static_cast<std::size_t>(run_end - p);
+        if (scanner.pending_length + length > max_number_length)
+            return scan.leave(p + (max_number_length + 1 - scanner.pending_length),
+                              scan_end::number_too_long);
+        std::memcpy(scanner.pending + scanner.pending_length, p, length);
+        scanner.pending_length += length;
+        if (run_end == end) return scan.leave(end, scan_end::more);
+        const std::size_t pending_length = scanner.pending_length;
+        scanner.pending_length = 0;
+        const scan_end taken = take_number(scanner.pending, pending_length, settings, counters, out);
+        if (taken != scan_end::more) return scan.leave(run_end, taken);
+        p = run_end;
+    }
+
+    const char* resume = p;  // where the byte scan takes over
+    const scan_end windows =
+        settings.precision == precision::float32
+            ? scan_windows<precision::float32>(scan, settings, counters, out, p, resume)
+            : scan_windows<precision::float64>(scan, settings, counters, out, p, resume);
+    if (windows != scan_end::more) return windows;
+    return scan_bytes(scan, settings, counters, out, resume);
+}
+
+scan_end finish_input(number_scanner& scanner, const tool_settings& settings,
+                      run_counters& counters, output_buffer& out) {
+    if (scanner.pending_length == 0) return scan_end::more;
+    const std::size_t length = scanner.pending_length;
+    scanner.pending_length = 0;
+    return take_number(scanner.pending, length, settings, counters, out);
+}
+
+void report_number_too_long(const number_scanner& scanner) {
+    std::fprintf(stderr, "Float too big - can not fit in buffer at line %lld, char %lld.",
+                 static_cast<long long>(scanner.line), static_cast<long long>(scanner.column));
+}
+
+}  // namespace tally
