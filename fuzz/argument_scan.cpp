@@ -3,9 +3,10 @@
 // Input: the arguments, separated by zero bytes ('/' is replaced so that
 // every file named is in the scratch folder the target works in). The table
 // holds every entry of both tools. The scan must end exactly as a plain
-// reference walk of the same rules says: the same settings, the same
-// message on standard output, the same status; numeric values as strtoll
-// reads them (saturating), files opened or refused as the folder allows.
+// reference walk of the same rules says: the same settings, the usage text
+// on standard output, the same error message on standard error, the same
+// status; numeric values as strtoll reads them (saturating), files opened or
+// refused as the folder allows, an input that is also the output refused.
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,7 +65,8 @@ constexpr std::string_view usage = "usage\n";
 struct expected_scan {
     bool go_on = true;
     int status = exit_success;
-    std::string printed;
+    std::string printed;  // on standard output
+    std::string errors;   // on standard error
     bool float64 = false;
     bool silent = false;
     std::string input_name = "standard input";
@@ -80,6 +82,7 @@ std::int64_t reference_number(const std::string& text) {
 expected_scan reference_scan(const std::vector<std::string>& arguments) {
     expected_scan want;
     std::set<std::string> files;  // made by -of so far
+    bool input_is_file = false;   // one of them, not standard input or a folder
     const std::string messages[] = {"", "", "", "Error: -if flag with no input file.",
                                     "Error: -of flag with no output file.", "Error: -format flag with no format.",
                                     "Error: -linelength flag with no linelength.", "Error: -seek flag with no seek.",
@@ -104,7 +107,7 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
         if (i + 1 == arguments.size()) {
             want.go_on = false;
             want.status = exit_usage;
-            want.printed = messages[entry] + "\n";
+            want.errors = messages[entry] + "\n";
             return want;
         }
         const std::string& value = arguments[++i];
@@ -114,16 +117,23 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
             if (!name_fits || (value != "." && value != ".." && files.count(value) == 0)) {
                 want.go_on = false;
                 want.status = exit_failure;
-                want.printed = "Error: could not open " + value + " for reading.\n";
+                want.errors = "Error: could not open " + value + " for reading.\n";
                 return want;
             }
             want.input_name = value;
+            input_is_file = files.count(value) != 0;
             break;
         case 4:
             if (!name_fits || value == "." || value == "..") {
                 want.go_on = false;
                 want.status = exit_failure;
-                want.printed = "Error: could not open " + value + " for writing.\n";
+                want.errors = "Error: could not open " + value + " for writing.\n";
+                return want;
+            }
+            if (input_is_file && value == want.input_name) {  // found before the input is truncated
+                want.go_on = false;
+                want.status = exit_failure;
+                want.errors = "Error: " + value + " is both the input and the output.\n";
                 return want;
             }
             files.insert(value);
@@ -134,6 +144,11 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
         case 7: want.seek = reference_number(value); break;
         case 8: want.count = reference_number(value); break;
         }
+    }
+    if (input_is_file && want.input_name == want.output_name) {
+        want.go_on = false;
+        want.status = exit_failure;
+        want.errors = "Error: " + want.input_name + " is both the input and the output.\n";
     }
     return want;
 }
@@ -173,27 +188,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<const char*> argv{"tool"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
 
-    // Standard output is caught in memory for the messages.
+    // Standard output and standard error are caught in memory for the messages.
     char* printed = nullptr;
     std::size_t printed_size = 0;
+    char* errors = nullptr;
+    std::size_t errors_size = 0;
     captured_output = open_memstream(&printed, &printed_size);
-    if (captured_output == nullptr) std::abort();
+    std::FILE* const captured_errors = open_memstream(&errors, &errors_size);
+    if (captured_output == nullptr || captured_errors == nullptr) std::abort();
     std::FILE* const standard_output = stdout;
+    std::FILE* const standard_error = stderr;
     stdout = captured_output;
+    stderr = captured_errors;
     tool_settings settings;
     const run_end scanned = scan_arguments(static_cast<int>(argv.size()), argv.data(), options, usage, settings);
     stdout = standard_output;
+    stderr = standard_error;
     if (settings.input != stdin) std::fclose(settings.input);
     if (settings.output != captured_output) std::fclose(settings.output);
     std::fclose(captured_output);
+    std::fclose(captured_errors);
     const std::string message(printed, printed_size);
+    const std::string error_message(errors, errors_size);
     std::free(printed);
+    std::free(errors);
     clear_folder();
 
     const expected_scan want = reference_scan(arguments);
     if (scanned.has_value() == want.go_on) mismatch("whether the scan goes on");
     if (scanned && *scanned != want.status) mismatch("exit status");
-    if (message != want.printed) mismatch("message on standard output");
+    if (message != want.printed) mismatch("text on standard output");
+    if (error_message != want.errors) mismatch("message on standard error");
     if (!want.go_on) return 0;
     if ((settings.precision == precision::float64) != want.float64) mismatch("precision");
     if (settings.silent != want.silent) mismatch("silent");

@@ -3,6 +3,7 @@
 #include "tally.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,10 +30,26 @@ void hold_closed_standard_streams() {
     }
 }
 
+// Whether two descriptors lead to one regular file, whatever names, links
+// or redirections lead there. Terminals, devices such as /dev/null and pipes
+// are never the same file in this sense: reading and writing them at once
+// loses nothing.
+bool same_regular_file(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    return fstat(first, &a) == 0 && fstat(second, &b) == 0 && S_ISREG(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool report_same_file(const tool_settings& settings) {
+    std::fprintf(stderr, "Error: %s is both the input and the output.\n", settings.input_name.c_str());
+    return false;
+}
+
 }  // namespace
 
-// Usage and argument errors share standard output with the data; a usage text
-// that could not be written is a failure like any other write.
+// The usage text shares standard output with the data; a usage text that
+// could not be written is a failure like any other write.
 int end_after_message(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("Error: could not write standard output.\n", stderr);
@@ -75,17 +92,22 @@ run_end scan_arguments(int argc, const char* const* argv, option_table table,
             const char* value = nullptr;
             if (entry.takes_value) {
                 if (i + 1 >= argc) {
-                    std::fwrite(entry.missing_value_message.data(), 1,
-                                entry.missing_value_message.size(), stdout);
-                    std::fputc('\n', stdout);
-                    return end_after_message(exit_usage);
+                    std::fprintf(stderr, "%.*s\n", static_cast<int>(entry.missing_value_message.size()),
+                                 entry.missing_value_message.data());
+                    return exit_usage;
                 }
                 value = argv[++i];
             }
-            if (!entry.apply(settings, value)) return end_after_message(exit_failure);
+            if (!entry.apply(settings, value)) return exit_failure;
             // A value is only a value: it is never tried on the later entries.
             break;
         }
+    }
+    // Reading a file while writing it would lose its data or, when the
+    // output appends to it, never end.
+    if (same_regular_file(fileno(settings.input), fileno(settings.output))) {
+        report_same_file(settings);
+        return exit_failure;
     }
     return std::nullopt;
 }
@@ -120,7 +142,7 @@ bool set_count(tool_settings& settings, const char* value) {
 bool open_input(tool_settings& settings, const char* file_name) {
     std::FILE* file = std::fopen(file_name, "rb");
     if (file == nullptr) {
-        std::printf("Error: could not open %s for reading.\n", file_name);
+        std::fprintf(stderr, "Error: could not open %s for reading.\n", file_name);
         return false;
     }
     std::int64_t size = -1;
@@ -135,9 +157,20 @@ bool open_input(tool_settings& settings, const char* file_name) {
 }
 
 bool open_output(tool_settings& settings, const char* file_name) {
-    std::FILE* file = std::fopen(file_name, "wb");
+    // Opened without truncating first, so that a file that is already the
+    // input is found before its data is lost.
+    const int descriptor = open(file_name, O_WRONLY | O_CREAT, 0666);
+    if (descriptor >= 0 && same_regular_file(fileno(settings.input), descriptor)) {
+        close(descriptor);
+        return report_same_file(settings);
+    }
+    struct stat status {};
+    const bool truncated = descriptor >= 0 && fstat(descriptor, &status) == 0 &&
+                           (!S_ISREG(status.st_mode) || ftruncate(descriptor, 0) == 0);
+    std::FILE* const file = truncated ? fdopen(descriptor, "wb") : nullptr;
     if (file == nullptr) {
-        std::printf("Error: could not open %s for writing.\n", file_name);
+        if (descriptor >= 0) close(descriptor);
+        std::fprintf(stderr, "Error: could not open %s for writing.\n", file_name);
         return false;
     }
     settings.output = file;

@@ -79,12 +79,14 @@ using option_table = std::span<const option_entry>;
 using run_end = std::optional<int>;
 
 // Fills the settings from the arguments; ends the tool after help, a missing
-// value or a file that cannot be opened.
+// value, a file that cannot be opened, or an input that is also the output
+// (one regular file, checked before an output that is the input is
+// truncated). Help goes to standard output, every error to standard error.
 run_end scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings);
 
-// The status to end with after a message printed on standard output: the
-// given one, or a failure if standard output could not take the message.
+// The status to end with after the usage text printed on standard output:
+// the given one, or a failure if standard output could not take it.
 int end_after_message(int status);
 
 // A signed decimal integer as option values are read: leading white space,

@@ -167,12 +167,12 @@ bool check_format_template(std::string_view text, format_template& parsed) {
 }
 
 int report_refused_template(std::string_view text) {
-    std::printf("Error: -format %.*s is not a valid format.\n", static_cast<int>(text.size()),
-                text.data());
-    std::fputs("Use one conversion of f, F, e, E, g, G, a or A, with optional flags, width and "
-               "precision.\n",
-               stdout);
-    return end_after_message(exit_usage);
+    std::fprintf(stderr,
+                 "Error: -format %.*s is not a valid format.\n"
+                 "Use one conversion of f, F, e, E, g, G, a or A, with optional flags, width and "
+                 "precision.\n",
+                 static_cast<int>(text.size()), text.data());
+    return exit_usage;
 }
 
 bool format_value(const format_template& parsed, double value, output_buffer& out) {

@@ -55,7 +55,7 @@ constexpr option_entry line_length_option{"-linelength", true,
 // an l; widths and precisions beyond 2147483647 are refused.
 bool check_format_template(std::string_view text, format_template& parsed);
 
-// Prints the refusal of a template on standard output; gives the status.
+// Prints the refusal of a template on standard error; gives the status.
 int report_refused_template(std::string_view text);
 
 // Appends the text of one value, byte for byte what printf prints for the

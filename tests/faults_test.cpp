@@ -63,7 +63,7 @@ enum class setup { plain, input_is_folder, input_closed, output_closed, error_cl
 // The values 1 .. values are the tool's standard input and also the file
 // in.dat. The first expected_values of them must come out, on standard
 // output or in out.dat when the arguments name it, cut after
-// disk_limit bytes when the disk fills up.
+// disk_limit bytes when the disk fills up; nothing else may come out there.
 struct fault_case {
     const char* name;
     tools which;
@@ -71,7 +71,6 @@ struct fault_case {
     std::vector<std::string> arguments;
     int values;
     int expected_values;
-    std::string expected_message;  // on standard output, after any data
     std::string expected_error;
     int expected_status;
 };
@@ -83,55 +82,57 @@ const std::string write_error = "Error: could not write standard output.\n";
 
 const fault_case fault_cases[] = {
     // Closed and unusable standard streams.
-    {"standard_input_is_a_folder", tools::both, setup::input_is_folder, {}, 0, 0, "",
+    {"standard_input_is_a_folder", tools::both, setup::input_is_folder, {}, 0, 0,
      "Error: could not read standard input.\n", 1},
-    {"standard_input_closed", tools::both, setup::input_closed, {}, 0, 0, "",
+    {"standard_input_closed", tools::both, setup::input_closed, {}, 0, 0,
      "Error: could not read standard input.\n", 1},
-    {"standard_output_closed", tools::both, setup::output_closed, {}, 3, 0, "", write_error, 1},
+    {"standard_output_closed", tools::both, setup::output_closed, {}, 3, 0, write_error, 1},
     {"standard_output_closed_output_file", tools::both, setup::output_closed, {"-of", "out.dat"}, 3,
-     3, "", done(3), 0},
+     3, done(3), 0},
+    {"standard_output_closed_message_on_standard_error", tools::both, setup::output_closed,
+     {"-seek"}, 3, 0, "Error: -seek flag with no seek.\n", 2},
     // A file opened in place of a closed stream never gets the tool's messages.
-    {"standard_output_closed_message_not_in_file", tools::both, setup::output_closed,
-     {"-of", "out.dat", "-seek"}, 3, 0, "", write_error, 1},
+    {"standard_error_closed_message_not_in_file", tools::both, setup::error_closed,
+     {"-of", "out.dat", "-seek"}, 3, 0, "", 2},
     {"standard_error_closed_progress_not_in_file", tools::both, setup::error_closed,
-     {"-of", "out.dat", "-if", "in.dat"}, 3, 3, "", "", 0},
+     {"-of", "out.dat", "-if", "in.dat"}, 3, 3, "", 0},
 
     // Outputs that cannot be opened or fill up.
     {"output_in_a_missing_folder", tools::tallyout_only, setup::plain, {"-of", "no/such/out.dat"}, 3,
-     0, "Error: could not open no/such/out.dat for writing.\n", "", 1},
+     0, "Error: could not open no/such/out.dat for writing.\n", 1},
     {"output_where_no_file_can_be_made", tools::both, setup::plain, {"-of", "/proc/tally-out.dat"}, 3,
-     0, "Error: could not open /proc/tally-out.dat for writing.\n", "", 1},
+     0, "Error: could not open /proc/tally-out.dat for writing.\n", 1},
     {"output_below_a_file", tools::both, setup::plain, {"-of", "in.dat/out.dat"}, 3, 0,
-     "Error: could not open in.dat/out.dat for writing.\n", "", 1},
+     "Error: could not open in.dat/out.dat for writing.\n", 1},
     {"disk_fills_up_output_file", tools::both, setup::disk_fills_up, {"-of", "out.dat", "-silent"},
-     30000, 30000, "", "Error: could not write out.dat.\n", 1},
+     30000, 30000, "Error: could not write out.dat.\n", 1},
     {"disk_fills_up_standard_output", tools::both, setup::disk_fills_up, {"-silent"}, 30000, 30000,
-     "", write_error, 1},
+     write_error, 1},
 
     // Empty arguments.
     {"input_named_empty", tools::both, setup::plain, {"-if", ""}, 3, 0,
-     "Error: could not open  for reading.\n", "", 1},
+     "Error: could not open  for reading.\n", 1},
     {"output_named_empty", tools::both, setup::plain, {"-of", ""}, 3, 0,
-     "Error: could not open  for writing.\n", "", 1},
-    {"empty_count_is_zero", tools::both, setup::plain, {"-count", ""}, 3, 0, "", done(0), 0},
-    {"empty_seek_is_zero", tools::both, setup::plain, {"-seek", ""}, 3, 3, "", done(3), 0},
-    {"empty_line_length_is_off", tools::tallyout_only, setup::plain, {"-linelength", ""}, 3, 3, "",
+     "Error: could not open  for writing.\n", 1},
+    {"empty_count_is_zero", tools::both, setup::plain, {"-count", ""}, 3, 0, done(0), 0},
+    {"empty_seek_is_zero", tools::both, setup::plain, {"-seek", ""}, 3, 3, done(3), 0},
+    {"empty_line_length_is_off", tools::tallyout_only, setup::plain, {"-linelength", ""}, 3, 3,
      done(3), 0},
-    {"empty_arguments_ignored", tools::both, setup::plain, {"", "", "-silent", ""}, 3, 3, "", "", 0},
+    {"empty_arguments_ignored", tools::both, setup::plain, {"", "", "-silent", ""}, 3, 3, "", 0},
 
     // Numeric values far beyond 64 bits saturate.
-    {"count_far_beyond_64_bits", tools::both, setup::plain, {"-count", beyond_64_bits}, 3, 3, "",
+    {"count_far_beyond_64_bits", tools::both, setup::plain, {"-count", beyond_64_bits}, 3, 3,
      done(3), 0},
-    {"count_far_below_64_bits_is_off", tools::both, setup::plain, {"-count", below_64_bits}, 3, 3, "",
+    {"count_far_below_64_bits_is_off", tools::both, setup::plain, {"-count", below_64_bits}, 3, 3,
      done(3), 0},
-    {"seek_far_below_64_bits_is_off", tools::both, setup::plain, {"-seek", below_64_bits}, 3, 3, "",
+    {"seek_far_below_64_bits_is_off", tools::both, setup::plain, {"-seek", below_64_bits}, 3, 3,
      done(3), 0},
     {"seek_far_beyond_64_bits", tools::tallyout_only, setup::plain, {"-seek", beyond_64_bits}, 3, 0,
-     "", done(0), 0},
+     done(0), 0},
     {"line_length_far_beyond_64_bits", tools::tallyout_only, setup::plain,
-     {"-linelength", beyond_64_bits}, 3, 3, "", done(3), 0},
+     {"-linelength", beyond_64_bits}, 3, 3, done(3), 0},
     {"line_length_far_below_64_bits_is_off", tools::tallyout_only, setup::plain,
-     {"-linelength", below_64_bits}, 3, 3, "", done(3), 0},
+     {"-linelength", below_64_bits}, 3, 3, done(3), 0},
 };
 
 struct fault_run_param {
@@ -183,7 +184,7 @@ TEST_P(fault_run, gives_message_status_and_values_before_the_fault) {
     }
     const bool to_file = names(c.arguments, "out.dat");
     EXPECT_FALSE(run.timed_out);
-    EXPECT_TRUE(run.standard_output == (to_file ? "" : data) + c.expected_message)
+    EXPECT_TRUE(run.standard_output == (to_file ? "" : data))
         << run.standard_output.substr(0, 200);
     EXPECT_EQ(run.standard_error, c.expected_error);
     EXPECT_EQ(run.exit_status, c.expected_status);
@@ -387,18 +388,18 @@ const tally_test::tool_case template_cases[] = {
      long_literal + "1.0" + long_literal + "2.0", done(2), 0},
     {"thousand_character_conversion", {"-format", "%" + many_flags + ".1f"}, tally_test::f32({1, -2}),
      "+1.0-2.0", done(2), 0},
-    {"thousand_character_template_refused", {"-format", long_literal + "%%%"}, tally_test::f32({1}),
+    {"thousand_character_template_refused", {"-format", long_literal + "%%%"}, tally_test::f32({1}), "",
      "Error: -format " + long_literal + "%%% is not a valid format.\n"
      "Use one conversion of f, F, e, E, g, G, a or A, with optional flags, width and precision.\n",
-     "", 2},
-    {"precision_2147483648_refused", {"-of", "out.txt", "-format", "%.2147483648f"}, tally_test::f32({1}),
+     2},
+    {"precision_2147483648_refused", {"-of", "out.txt", "-format", "%.2147483648f"}, tally_test::f32({1}), "",
      "Error: -format %.2147483648f is not a valid format.\n"
      "Use one conversion of f, F, e, E, g, G, a or A, with optional flags, width and precision.\n",
-     "", 2, {}, {{"out.txt", ""}}},
-    {"width_far_beyond_64_bits_refused", {"-format", "%" + beyond_64_bits + "f"}, tally_test::f32({1}),
+     2, {}, {{"out.txt", ""}}},
+    {"width_far_beyond_64_bits_refused", {"-format", "%" + beyond_64_bits + "f"}, tally_test::f32({1}), "",
      "Error: -format %" + beyond_64_bits + "f is not a valid format.\n"
      "Use one conversion of f, F, e, E, g, G, a or A, with optional flags, width and precision.\n",
-     "", 2},
+     2},
 };
 
 class tallyout_template : public testing::TestWithParam<tally_test::tool_case> {};

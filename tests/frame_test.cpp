@@ -50,15 +50,18 @@ constexpr option_entry test_options[] = {
 struct scanned {
     run_end result;
     tool_settings settings;
-    std::string printed;
+    std::string printed;  // on standard output
+    std::string errors;   // on standard error
 };
 
 scanned scan(std::vector<const char*> arguments) {
     arguments.insert(arguments.begin(), "tool");
     scanned s{};
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     s.result = scan_arguments(static_cast<int>(arguments.size()), arguments.data(), test_options,
                               "usage\n", s.settings);
+    s.errors = testing::internal::GetCapturedStderr();
     s.printed = testing::internal::GetCapturedStdout();
     return s;
 }
@@ -94,6 +97,7 @@ TEST(scan_arguments, help_ends_the_scan_after_earlier_options) {
         const scanned s = scan({"-double", help, "-seek"});
         EXPECT_EQ(s.result, run_end{exit_success});
         EXPECT_EQ(s.printed, "usage\n");
+        EXPECT_EQ(s.errors, "");
         EXPECT_EQ(s.settings.precision, precision::float64);
     }
     EXPECT_FALSE(scan({"--help", "HELP", "help "}).result.has_value());
@@ -102,7 +106,8 @@ TEST(scan_arguments, help_ends_the_scan_after_earlier_options) {
 TEST(scan_arguments, missing_value_is_a_usage_error) {
     const scanned s = scan({"-seek", "2", "-count"});
     EXPECT_EQ(s.result, run_end{exit_usage});
-    EXPECT_EQ(s.printed, "Error: -count flag with no count.\n");
+    EXPECT_EQ(s.printed, "");
+    EXPECT_EQ(s.errors, "Error: -count flag with no count.\n");
 }
 
 TEST(window_verdict, count_is_tested_before_seek) {
