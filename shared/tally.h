@@ -47,6 +47,7 @@ struct tool_settings {
     std::int64_t count = -1;
     std::string format = "%f ";
     std::int64_t line_length = -1;
+    bool scientific = false;  // tallypack: signs, exponents, inf and nan
 };
 
 struct run_counters {

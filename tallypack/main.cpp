@@ -1,15 +1,18 @@
 // tallypack: picks every number out of a text and writes them as raw
 // single- or double-precision records.
 #include "pack.h"
+#include "scientific.h"
 
 namespace {
 
 using namespace tally;
 
+constexpr option_entry scientific_option{"-scientific", false, "", set_scientific};
+
 // Tried in this order on each argument, after help.
 constexpr option_entry pack_options[] = {
-    single_option, double_option, silent_option, input_option,
-    output_option, seek_option,   count_option,
+    single_option, double_option, silent_option, scientific_option,
+    input_option,  output_option, seek_option,   count_option,
 };
 
 constexpr std::string_view pack_usage =

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scan.h"
+#include "scientific.h"
 
 namespace tally {
 
@@ -12,17 +13,18 @@ namespace {
 
 // The end of a run cut short: the values written so far are flushed so that
 // they stay in the output.
+template <typename scanner_type>
 int end_early(const tool_settings& settings, output_buffer& out, scan_end end,
-              const number_scanner& scanner) {
+              const scanner_type& scanner) {
     if (end == scan_end::number_too_long) report_number_too_long(scanner);
     if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
     return exit_failure;
 }
 
-}  // namespace
-
-run_end pack_text(const tool_settings& settings, run_counters& counters, output_buffer& out) {
-    number_scanner scanner;
+// The loop for either scanner: the default one, or that of -scientific.
+template <typename scanner_type>
+run_end pack_with(const tool_settings& settings, run_counters& counters, output_buffer& out) {
+    scanner_type scanner;
     std::vector<char> block(input_block_size);
     for (;;) {
         const read_result got = read_block(settings, block.data(), block.size());
@@ -50,6 +52,13 @@ run_end pack_text(const tool_settings& settings, run_counters& counters, output_
     const scan_end last = finish_input(scanner, settings, counters, out);
     if (last == scan_end::write_failed) return end_early(settings, out, last, scanner);
     return std::nullopt;
+}
+
+}  // namespace
+
+run_end pack_text(const tool_settings& settings, run_counters& counters, output_buffer& out) {
+    if (settings.scientific) return pack_with<scientific_scanner>(settings, counters, out);
+    return pack_with<number_scanner>(settings, counters, out);
 }
 
 }  // namespace tally

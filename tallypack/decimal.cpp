@@ -1,0 +1,217 @@
+// Decimal numbers with a sign and an exponent to correctly rounded doubles.
+//
+// Most numbers take one of two quick roads: a significand up to 2^53 with a
+// power of ten up to 10^22 is one exact operation on two exact doubles; any
+// other significand of up to 19 digits is multiplied by a 128-bit power of
+// five from a table, and the top bits of the product give the double unless
+// they lie too close to a halfway point to tell. The rare rest goes to the
+// standard library's conversion of the whole text.
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "powers_of_five.h"
+#include "scientific.h"
+
+namespace tally {
+
+namespace {
+
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+constexpr std::uint64_t largest_exact_integer = std::uint64_t{1} << 53;
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::int64_t largest_exact_power = 22;
+
+// An exponent's digits are added up only while it is below this; beyond it
+// every significand gives infinity or zero all the same.
+constexpr std::int64_t exponent_ceiling = 100'000'000;
+
+constexpr int significand_bits = 52;
+constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << significand_bits;
+
+struct product_128 {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+inline product_128 multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using wide = unsigned __int128;
+    const wide p = static_cast<wide>(a) * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+    // 32-bit halves, as on 32-bit x86.
+    const std::uint64_t a_low = a & 0xffffffff, a_high = a >> 32;
+    const std::uint64_t b_low = b & 0xffffffff, b_high = b >> 32;
+    const std::uint64_t low_low = a_low * b_low;
+    const std::uint64_t high_low = a_high * b_low;
+    const std::uint64_t low_high = a_low * b_high;
+    const std::uint64_t high_high = a_high * b_high;
+    const std::uint64_t middle = (low_low >> 32) + (high_low & 0xffffffff) + (low_high & 0xffffffff);
+    return {high_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
+            (middle << 32) | (low_low & 0xffffffff)};
+#endif
+}
+
+// The bits of the positive double nearest to w * 10^q, by the 128-bit
+// product of w with 5^q: false when the product's truncation could hide
+// which way to round.
+bool product_bits(std::int64_t q, std::uint64_t w, std::uint64_t& bits) {
+    if (w == 0 || q < smallest_power_of_five) {
+        bits = 0;
+        return true;
+    }
+    if (q > largest_power_of_five) {
+        bits = infinity_bits;
+        return true;
+    }
+    const int leading_zeros = std::countl_zero(w);
+    w <<= leading_zeros;
+    const auto index = static_cast<std::size_t>(2 * (q - smallest_power_of_five));
+    product_128 product = multiply(w, powers_of_five[index]);
+    // The 55 top bits decide the rounding; only when all the bits below
+    // them are ones could the table's lower word change them.
+    constexpr std::uint64_t below_rounding_bits = ~std::uint64_t{0} >> (significand_bits + 3);
+    if ((product.high & below_rounding_bits) == below_rounding_bits) {
+        const product_128 second = multiply(w, powers_of_five[index + 1]);
+        product.low += second.high;
+        if (second.high > product.low) product.high += 1;
+        // Outside these exponents the table's power is itself inexact.
+        if (product.low == ~std::uint64_t{0} && (q < -27 || q > 55)) return false;
+    }
+    const int top_bit = static_cast<int>(product.high >> 63);
+    const int shift = top_bit + 64 - significand_bits - 3;
+    std::uint64_t mantissa = product.high >> shift;
+    // floor(log2(10^q)) + 63 from a fixed-point multiple of log2(10).
+    const int q32 = static_cast<int>(q);
+    int power = ((217706 * q32) >> 16) + 63 + top_bit - leading_zeros + 1023;
+    if (power <= 0) {
+        // A subnormal, or zero: shift down to the fixed exponent, then round.
+        if (-power + 1 >= 64) {
+            bits = 0;
+            return true;
+        }
+        mantissa >>= -power + 1;
+        mantissa += mantissa & 1;
+        mantissa >>= 1;
+        // Rounding up may reach the least normal number.
+        power = mantissa < (std::uint64_t{1} << significand_bits) ? 0 : 1;
+        bits = mantissa | (static_cast<std::uint64_t>(power) << significand_bits);
+        return true;
+    }
+    // Exactly halfway, which only small exponents can give: ties to even.
+    if (product.low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 &&
+        (mantissa << shift) == product.high)
+        mantissa &= ~std::uint64_t{1};
+    mantissa += mantissa & 1;
+    mantissa >>= 1;
+    if (mantissa >= (std::uint64_t{2} << significand_bits)) {
+        mantissa = std::uint64_t{1} << significand_bits;
+        power += 1;
+    }
+    mantissa &= ~(std::uint64_t{1} << significand_bits);
+    if (power >= 0x7ff) {
+        bits = infinity_bits;
+        return true;
+    }
+    bits = mantissa | (static_cast<std::uint64_t>(power) << significand_bits);
+    return true;
+}
+
+inline double with_sign(bool negative, std::uint64_t bits) {
+    return std::bit_cast<double>(bits | (static_cast<std::uint64_t>(negative) << 63));
+}
+
+}  // namespace
+
+decimal_parts decimal_parts_of(const char* text, std::size_t length) {
+    decimal_parts parts;
+    const char* p = text;
+    const char* const end = text + length;
+    if (p < end && (*p == '-' || *p == '+')) parts.negative = *p++ == '-';
+    int significant = 0;  // digits in the significand, leading zeros not counted
+    std::int64_t exponent = 0;
+    const auto digit = [&](unsigned d, bool after_point) {
+        if (significant < 19) {
+            if (significant != 0 || d != 0) {
+                parts.significand = parts.significand * 10 + d;
+                significant += 1;
+            }
+            if (after_point) exponent -= 1;
+        } else {
+            if (d != 0) parts.truncated = true;
+            if (!after_point) exponent += 1;
+        }
+    };
+    for (; p < end && is_digit(*p); ++p) digit(static_cast<unsigned>(*p - '0'), false);
+    if (p < end && *p == '.')
+        for (++p; p < end && is_digit(*p); ++p) digit(static_cast<unsigned>(*p - '0'), true);
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative_exponent = false;
+        if (p < end && (*p == '-' || *p == '+')) negative_exponent = *p++ == '-';
+        std::int64_t value = 0;
+        for (; p < end && is_digit(*p); ++p)
+            if (value < exponent_ceiling) value = value * 10 + (*p - '0');
+        exponent += negative_exponent ? -value : value;
+    }
+    parts.exponent = exponent;
+    return parts;
+}
+
+bool quick_decimal_value(const decimal_parts& parts, double& value) {
+    const std::uint64_t w = parts.significand;
+    const std::int64_t q = parts.exponent;
+    if (!parts.truncated && w <= largest_exact_integer && q >= -largest_exact_power &&
+        q <= largest_exact_power) {
+        // One rounding of an exact operation on two exact doubles, in double
+        // precision itself (32-bit x86 builds use SSE2, not the x87 unit).
+        const double whole = static_cast<double>(static_cast<std::int64_t>(w));
+        const double magnitude = q < 0 ? whole / exact_powers_of_ten[-q] : whole * exact_powers_of_ten[q];
+        value = parts.negative ? -magnitude : magnitude;
+        return true;
+    }
+    std::uint64_t bits;
+    if (!product_bits(q, w, bits)) return false;
+    if (parts.truncated) {
+        // The true significand lies between w and w + 1: when both round
+        // alike, so does it.
+        std::uint64_t above;
+        if (!product_bits(q, w + 1, above) || above != bits) return false;
+    }
+    value = with_sign(parts.negative, bits);
+    return true;
+}
+
+double library_decimal_value(const char* text, std::size_t length) {
+    const char* const end = text + length;
+    // The library takes a leading minus, not a plus.
+    const char* const start = length != 0 && *text == '+' ? text + 1 : text;
+    double value = 0;
+    const std::from_chars_result result = std::from_chars(start, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond the range it leaves the value alone: infinity when the
+        // leading digit stands at 10^1 or above, else zero; of its sign.
+        const decimal_parts parts = decimal_parts_of(text, length);
+        int digits = 0;
+        for (std::uint64_t w = parts.significand; w != 0; w /= 10) ++digits;
+        const bool large = parts.exponent + digits - 1 > 0;
+        return with_sign(parts.negative, large ? infinity_bits : 0);
+    }
+    return value;
+}
+
+double decimal_number_value(const char* text, std::size_t length) {
+    const decimal_parts parts = decimal_parts_of(text, length);
+    double value;
+    if (quick_decimal_value(parts, value)) [[likely]]
+        return value;
+    return library_decimal_value(text, length);
+}
+
+}  // namespace tally

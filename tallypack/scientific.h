@@ -1,0 +1,95 @@
+// tallypack -scientific: numbers as people and programs write them, with a
+// sign, an exponent, or as the words inf, infinity and nan.
+#pragma once
+
+#include "scan.h"
+
+namespace tally {
+
+// The "-scientific" option's effect.
+bool set_scientific(tool_settings& settings, const char* value);
+
+// ---- Conversion -------------------------------------------------------------
+
+// A decimal number taken apart: its value is (-1 if negative) * significand
+// * 10^exponent, where the significand holds the first 19 significant digits
+// and truncated says whether a digit that is not 0 was dropped after them.
+struct decimal_parts {
+    bool negative = false;
+    std::uint64_t significand = 0;
+    std::int64_t exponent = 0;
+    bool truncated = false;
+};
+
+// The parts of a whole number's text: an optional sign, digits with at most
+// one point and at least one digit, then optionally e or E, an optional sign
+// and at least one digit. Exponents of any length count by value.
+decimal_parts decimal_parts_of(const char* text, std::size_t length);
+
+// The correctly rounded double of the parts when the quick conversions can
+// tell it: exact for a significand up to 2^53 and an exponent within +-22,
+// else by a 128-bit product with a table power of ten (also for underflow to
+// subnormals and zero and overflow to infinity). False when only a longer
+// computation can tell.
+bool quick_decimal_value(const decimal_parts& parts, double& value);
+
+// The correctly rounded double of a whole number's text (as for
+// decimal_parts_of), quick when it can be and else through the standard
+// library: beyond the range of double the infinity of its sign, below it a
+// subnormal or zero of its sign.
+double decimal_number_value(const char* text, std::size_t length);
+
+// The same through the standard library alone, for any such text.
+double library_decimal_value(const char* text, std::size_t length);
+
+// ---- Scanning -----------------------------------------------------------------
+
+// Longest number text the scanner holds: the 255 characters allowed, then an
+// exponent's e and sign that could still make the number too long.
+constexpr std::size_t scientific_text_capacity = max_number_length + 2;
+
+// Where the scanner stands between bytes.
+enum class scientific_state : unsigned char {
+    idle,           // no number in progress
+    sign,           // a sign that a number may follow
+    point,          // a point, with or without a sign before it, that a digit may follow
+    run,            // digits and at most one point
+    cut_run,        // a run with a second point: the rest is dropped
+    exponent_mark,  // a run, then e or E
+    exponent_sign,  // a run, e or E, then a sign
+    exponent,       // a run, e or E, an optional sign and digits
+    word,           // the letters of a word so far, maybe after a sign
+};
+
+struct scientific_scanner {
+    // The text of the number in progress, from its sign or first digit on.
+    char text[scientific_text_capacity];
+    std::size_t length = 0;
+    scientific_state state = scientific_state::idle;
+    bool run_has_point = false;
+    // The end of the part of the text that gives the value: the second point
+    // of a cut run, or the e of an exponent not yet confirmed.
+    std::size_t value_length = 0;
+    // The byte before the next one; the start of the input counts as a
+    // separator, so that a sign and a word may begin there.
+    unsigned char previous = ' ';
+    // Where the latest byte is, for the over-long number report, as for the
+    // default scanner.
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+};
+
+// Scans bytes that follow those of earlier calls. A number is finished only
+// by the byte after it, so one at the end of the bytes stays pending.
+scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
+                    run_counters& counters, output_buffer& out, const char* begin,
+                    const char* end);
+
+// Finishes a number still pending when the input ends.
+scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings,
+                      run_counters& counters, output_buffer& out);
+
+// Prints the over-long number report for the scanner's position.
+void report_number_too_long(const scientific_scanner& scanner);
+
+}  // namespace tally
