@@ -8,6 +8,8 @@
 // gives: the same records, where every value is strtod of the longest
 // leading decimal of its digit run, the same end and report position, the
 // same progress lines, and no allocation at all while blocks are scanned.
+// With the settings byte's bit 16 the text is read as -scientific reads it,
+// against the look-ahead reader of the tests, the same three ways.
 #include <sanitizer/allocator_interface.h>
 
 #include <clocale>
@@ -20,6 +22,7 @@
 
 #include "pack.h"
 #include "scan.h"
+#include "scientific_harness.h"
 
 namespace {
 
@@ -201,6 +204,49 @@ void check_scanning_loop(const std::string& text, tool_settings settings, const 
     if (errors != expected_errors) mismatch("loop progress lines and report");
 }
 
+// The -scientific scan of the text in the given blocks and whole, and the
+// loop over a stream, against the look-ahead reader.
+void check_scientific(const std::string& text, const tool_settings& settings,
+                      const std::vector<std::size_t>& lengths, std::vector<char>& output) {
+    const scientific_harness::expected_scan expected = scientific_harness::expected_for(text, settings);
+    const scientific_harness::scan_outcome& want = expected.outcome;
+    for (const bool given_blocks : {true, false}) {
+        run_counters counters;
+        output_buffer out{nullptr, std::move(output), 0, false};
+        scientific_scanner scanner;
+        scan_end end = scan_end::more;
+        std::size_t at = 0;
+        for (std::size_t turn = 0; end == scan_end::more && (at < text.size() || turn == 0); ++turn) {
+            const std::size_t wanted =
+                !given_blocks || lengths.empty() ? text.size() : lengths[turn % lengths.size()];
+            const std::size_t length = std::min(wanted, text.size() - at);
+            const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                          text.begin() + static_cast<std::ptrdiff_t>(at + length));
+            watching = true;
+            end = scan_block(scanner, settings, counters, out, block.data(),
+                                        block.data() + block.size());
+            watching = false;
+            at += length;
+        }
+        watching = true;
+        if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+        watching = false;
+        const char* how = given_blocks ? "scientific records from the given blocks" : "scientific records from one block";
+        if (out.failed) mismatch("the output buffer was never meant to be flushed");
+        if (scientific_harness::record_bits(out.bytes.data(), out.used, settings.precision) != want.values)
+            mismatch(how);
+        if (end != want.end || counters.values_taken != want.taken) mismatch(how);
+        if (end == scan_end::number_too_long && (scanner.line != want.line || scanner.column != want.column))
+            mismatch(how);
+        output = std::move(out.bytes);
+    }
+    std::string errors;
+    const scientific_harness::scan_outcome looped = scientific_harness::run_loop(text, settings, errors);
+    if (!text.empty() && (looped.values != want.values || looped.consumed != want.consumed ||
+                          !errors.ends_with(expected.report)))
+        mismatch("scientific loop records, progress lines and report");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -231,9 +277,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // progress lines fall due often and cut the loop's segments anywhere.
     settings.input_size = 1 + static_cast<std::int64_t>(text.size() * (size_factor + 1) / 16);
 
-    const expected_scan want = reference_scan(text, settings);
     std::vector<char> output(8 * (text.size() / 2 + 1) + 8);
     allocations = 0;
+    if (flags & 16) {
+        settings.scientific = true;
+        check_scientific(text, settings, lengths, output);
+        if (allocations != 0) mismatch("the scanner allocated memory");
+        return 0;
+    }
+    const expected_scan want = reference_scan(text, settings);
     expect_same(scan_in_blocks(text, settings, lengths, output), want, "records from the given blocks");
     expect_same(scan_in_blocks(text, settings, {}, output), want, "records from one block");
     if (allocations != 0) mismatch("the scanner allocated memory");

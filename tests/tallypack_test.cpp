@@ -120,6 +120,21 @@ const tool_case pack_cases[] = {
      progress(0, 80) + "Float too big - can not fit in buffer at line 0, char 258.", 1,
      {{"in.txt", "2 " + std::string(298, '3')}}},
 
+    // -scientific: signs, exponents, words, and the same frame.
+    {"scientific_csv", {"-double", "-scientific"}, "1,-3.5,1e-3,2.5E+02\n", f64({1, -3.5, 1e-3, 250}),
+     done(4), 0},
+    {"scientific_words_and_dates", {"-scientific", "-double"}, "-inf NaN 2026-03-01 T-5\n",
+     f64({-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 2026, 3,
+          1, 5}),
+     done(6), 0},
+    {"scientific_count_stops_after_the_sign", {"-scientific", "-if", "in.txt", "-count", "1"}, "",
+     f32({5}), progress(0, 25) + done(1), 0, {{"in.txt", "5 1e+ 7" + std::string(13, ' ')}}},
+    {"scientific_too_long_at_the_exponent", {"-scientific", "-if", "in.txt"}, "", "",
+     progress(0, 95) + "Float too big - can not fit in buffer at line 0, char 256.", 1,
+     {{"in.txt", std::string(255, '1') + "e5"}}},
+    {"scientific_255_digits_then_lone_e", {"-scientific", "-silent"}, nines_255 + "e \n",
+     f32({infinity}), "", 0},
+
     // Read and write failures never end as success.
     {"input_is_a_folder", {"-if", "."}, "", "", "Error: could not read ..\n", 1},
     {"output_file_full", {"-of", "/dev/full"}, "1 2\n", "",

@@ -1,0 +1,253 @@
+// tallypack -scientific's conversion against the C library's strtod, on
+// random numbers of every shape: signs, long and short mantissas, leading
+// and trailing zeros, points anywhere, exponents of any length and value,
+// printed doubles, and decimals within a hair of a halfway point between two
+// doubles. Each number is converted on its own (the quick way and the
+// library's way) and within a text of mixed separators cut into blocks.
+//
+// CI runs a fixed seed and size; set TALLY_SCIENTIFIC_COUNT to a number of
+// numbers for a longer run, spread over the machine's cores.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scientific.h"
+
+namespace {
+
+using namespace tally;
+
+std::uint64_t bits_of(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
+
+std::string digits(std::mt19937_64& random, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+}
+
+// A double of any class but NaN, from random bits.
+double random_double(std::mt19937_64& random) {
+    for (;;) {
+        std::uint64_t bits = random();
+        switch (random() % 8) {
+        case 0: bits &= 0x800fffffffffffff; break;  // subnormal or zero
+        case 1: bits = (bits & 0x800fffffffffffff) | (std::uint64_t{0x7fe} << 52); break;  // the largest
+        case 2: bits = (bits & 0x80000000000fffff) | (std::uint64_t{0x3ff} << 52); break;  // short mantissas
+        default: break;
+        }
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) return value;
+    }
+}
+
+// The mantissa and exponent drawn apart, to reach every road of the
+// conversion: exact integers and powers, 17 to 19 digits, more than 19,
+// zeros before and after, and exponents near and beyond the range.
+std::string made_number(std::mt19937_64& random) {
+    std::string text;
+    if (random() % 2) text += random() % 2 ? '-' : '+';
+    std::string mantissa;
+    switch (random() % 6) {
+    case 0: mantissa = digits(random, 1 + below(random, 8)); break;
+    case 1: mantissa = digits(random, 15 + below(random, 6)); break;  // near 2^53 and 19 digits
+    case 2: mantissa = digits(random, 20 + below(random, 60)); break;
+    case 3: mantissa = std::string(below(random, 30), '0') + digits(random, 1 + below(random, 20)); break;
+    case 4: mantissa = digits(random, 1 + below(random, 19)) + std::string(below(random, 30), '0'); break;
+    default: mantissa = std::to_string((std::uint64_t{1} << 53) - 50 + random() % 100); break;
+    }
+    // A point anywhere, or none.
+    const std::size_t point = below(random, mantissa.size() + 2);
+    if (point <= mantissa.size()) mantissa.insert(point, 1, '.');
+    if (mantissa == ".") mantissa = "0.";
+    text += mantissa;
+    if (random() % 4 != 0) {
+        text += random() % 2 ? 'e' : 'E';
+        const int sign = static_cast<int>(random() % 3);
+        if (sign == 1) text += '-';
+        if (sign == 2) text += '+';
+        std::string exponent;
+        switch (random() % 5) {
+        case 0: exponent = std::to_string(below(random, 23)); break;
+        case 1: exponent = std::to_string(280 + below(random, 70)); break;  // the edges of the range
+        case 2: exponent = std::to_string(below(random, 400)); break;
+        case 3: exponent = std::string(below(random, 40), '0') + std::to_string(below(random, 330)); break;
+        default: exponent = digits(random, 1 + below(random, 30)); break;  // any length
+        }
+        text += exponent;
+    }
+    if (text.size() > max_number_length) text.resize(max_number_length);
+    // A cut may leave a trailing e or sign, which is then not part of it.
+    while (!text.empty() && (text.back() == 'e' || text.back() == 'E' || text.back() == '-' || text.back() == '+'))
+        text.pop_back();
+    if (text.empty() || text.find_first_of("0123456789") == std::string::npos) text = "0";
+    return text;
+}
+
+// A number within a hair of the point halfway between two neighbouring
+// doubles, written with many digits: above, at or below it.
+std::string near_halfway(std::mt19937_64& random) {
+    const double value = std::fabs(random_double(random));
+    const double next = std::nextafter(value, INFINITY);
+    if (!std::isfinite(next)) return "1";
+    const long double halfway = (static_cast<long double>(value) + next) / 2;
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*Le", static_cast<int>(17 + below(random, 40)), halfway);
+    std::string number = text;
+    // Nudge the last mantissa digit one up or down, or leave it.
+    const std::size_t e = number.find('e');
+    const int nudge = static_cast<int>(random() % 3);
+    if (nudge != 0 && e != std::string::npos && e > 2) {
+        char& last = number[e - 1];
+        if (nudge == 1 && last < '9') last += 1;
+        if (nudge == 2 && last > '0') last -= 1;
+    }
+    return number;
+}
+
+std::string random_number(std::mt19937_64& random) {
+    switch (random() % 6) {
+    case 0: {
+        char text[64];
+        static const char* const formats[] = {"%.17g", "%.9g", "%g", "%.15g", "%.16e", "%.3e"};
+        std::snprintf(text, sizeof text, formats[below(random, std::size(formats))], random_double(random));
+        return text;
+    }
+    case 1: return near_halfway(random);
+    default: return made_number(random);
+    }
+}
+
+struct difference {
+    std::string number;
+    const char* path;
+    double expected;
+    double got;
+};
+
+struct differential_result {
+    std::uint64_t compared = 0;
+    std::vector<difference> differences;
+};
+
+// Separators that let a sign belong to the number after them, alone and mixed.
+const char* const separators[] = {" ", ",", "\n", "\t", ";", "\r\n", ", ", " ;\t", "|", "=", "(", "  "};
+
+void compare_batch(std::mt19937_64& random, std::size_t count, differential_result& result) {
+    std::vector<std::string> numbers;
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        numbers.push_back(random_number(random));
+        text += numbers.back();
+        text += separators[below(random, std::size(separators))];
+    }
+    tool_settings settings;
+    settings.precision = precision::float64;
+    settings.scientific = true;
+    run_counters counters;
+    output_buffer out{nullptr, std::vector<char>(8 * count), 0, false};
+    scientific_scanner scanner;
+    // In three blocks, so that numbers meet block ends as well.
+    std::size_t cuts[] = {below(random, text.size() + 1), below(random, text.size() + 1)};
+    if (cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+    std::size_t from = 0;
+    for (const std::size_t to : {cuts[0], cuts[1], text.size()}) {
+        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                      text.begin() + static_cast<std::ptrdiff_t>(to));
+        scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
+        from = to;
+    }
+    finish_input(scanner, settings, counters, out);
+    if (out.used != 8 * count) {
+        result.differences.push_back({"(batch)", "record count", double(count), double(out.used / 8)});
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& number = numbers[i];
+        const double expected = std::strtod(number.c_str(), nullptr);
+        double scanned;
+        std::memcpy(&scanned, out.bytes.data() + 8 * i, sizeof scanned);
+        const auto check = [&](const char* path, double got) {
+            if (bits_of(got) != bits_of(expected)) result.differences.push_back({number, path, expected, got});
+        };
+        check("scan", scanned);
+        check("decimal_number_value", decimal_number_value(number.data(), number.size()));
+        check("library_decimal_value", library_decimal_value(number.data(), number.size()));
+        result.compared += 1;
+    }
+}
+
+std::uint64_t differential_count() {
+    const char* text = std::getenv("TALLY_SCIENTIFIC_COUNT");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300000;
+}
+
+TEST(scientific_conversion, matches_strtod_on_numbers_of_every_shape) {
+    std::setlocale(LC_NUMERIC, "C");
+    const std::uint64_t count = differential_count();
+    constexpr std::size_t batch_size = 4096;
+    const unsigned threads = count > 10'000'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    std::vector<differential_result> results(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937_64 random(20261222 + t);
+            for (std::uint64_t done = t * batch_size; done < count; done += threads * batch_size) {
+                compare_batch(random, static_cast<std::size_t>(std::min<std::uint64_t>(batch_size, count - done)), results[t]);
+                if (results[t].differences.size() > 20) break;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    std::uint64_t compared = 0;
+    for (const differential_result& r : results) {
+        compared += r.compared;
+        for (const difference& d : r.differences)
+            ADD_FAILURE() << d.path << " of \"" << d.number << "\": " << d.got << ", strtod "
+                          << d.expected;
+    }
+    std::printf("numbers compared with strtod: %llu\n", static_cast<unsigned long long>(compared));
+}
+
+// The roads of the conversion at their edges, where a quick path must give
+// way to a slower one.
+TEST(scientific_conversion, edges_of_the_quick_paths) {
+    std::setlocale(LC_NUMERIC, "C");
+    const char* const numbers[] = {
+        "9007199254740992", "9007199254740993", "9007199254740993e0", "-9007199254740993.0000000001",
+        "1e22", "1e23", "9007199254740992e22", "9007199254740992e-22", "1e-22", "1e-23",
+        "18446744073709551615", "18446744073709551616", "9999999999999999999", "99999999999999999999",
+        "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "1.797693134862315807e308",
+        "2.2250738585072011e-308", "2.2250738585072012e-308", "4.9406564584124654e-324",
+        "2.4703282292062328e-324", "2.4703282292062327e-324", "1e-342", "1e-343", "1e309",
+        "7.2057594037927933e16", "0.1", "0.3", "2.5", "3.5", "9007199254740993.5",
+        "4503599627370496.5", "4503599627370497.5", "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203124",
+        "1.00000000000000011102230246251565404236316680908203126",
+        "8.98846567431157953864652595394512366e307", "123456789012345678901234567890e-10",
+        "0.000000000000000000000000000000000000000000001e+10", "-0.0e-999",
+    };
+    for (const char* number : numbers) {
+        const double expected = std::strtod(number, nullptr);
+        EXPECT_EQ(bits_of(decimal_number_value(number, std::strlen(number))), bits_of(expected)) << number;
+        EXPECT_EQ(bits_of(library_decimal_value(number, std::strlen(number))), bits_of(expected)) << number;
+    }
+}
+
+}  // namespace

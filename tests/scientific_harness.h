@@ -1,0 +1,153 @@
+// Runs tallypack's -scientific scanner on a text, as blocks cut anywhere and
+// through the whole scanning loop, and works out from the look-ahead reader
+// what both must give: the records, how the scan ends, the report position
+// and how many bytes were read by then.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+#include "scientific.h"
+#include "scientific_reference.h"
+
+namespace scientific_harness {
+
+using namespace tally;
+
+inline std::uint64_t bits_of(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The bits of each record (a binary32 record widened to double).
+inline std::vector<std::uint64_t> record_bits(const char* data, std::size_t size, precision p) {
+    std::vector<std::uint64_t> values;
+    for (std::size_t at = 0; at + record_size(p) <= size; at += record_size(p))
+        values.push_back(bits_of(decode_record(data + at, p)));
+    return values;
+}
+
+struct scan_outcome {
+    std::vector<std::uint64_t> values;
+    scan_end end = scan_end::more;
+    std::int64_t taken = 0;
+    std::int64_t line = 0;    // of the over-long report
+    std::int64_t column = 0;
+    std::size_t consumed = 0;  // bytes read when the scan ended (the loop only)
+};
+
+// Scans the text cut at the given offsets (ascending), each block in an
+// allocation of its own so that reading past one is caught.
+inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<std::size_t>& cuts,
+                                   const tool_settings& settings) {
+    run_counters counters;
+    output_buffer out{nullptr, std::vector<char>(8 * text.size() + 8), 0, false};
+    scientific_scanner scanner;
+    scan_end end = scan_end::more;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size() && end == scan_end::more; ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                      text.begin() + static_cast<std::ptrdiff_t>(to));
+        end = scan_block(scanner, settings, counters, out, block.data(),
+                                    block.data() + block.size());
+        from = to;
+    }
+    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    scan_outcome result;
+    result.values = record_bits(out.bytes.data(), out.used, settings.precision);
+    result.end = end;
+    result.taken = counters.values_taken;
+    result.line = scanner.line;
+    result.column = scanner.column;
+    return result;
+}
+
+// The whole scanning loop over a stream of the text, with an input size of
+// 20 so that there is one progress line per byte read: the lines count the
+// bytes read when the run ended. Returns the standard error text in errors.
+inline scan_outcome run_loop(const std::string& text, tool_settings settings, std::string& errors) {
+    scan_outcome result;
+    if (text.empty()) return result;  // a memory stream needs at least one byte
+    std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    std::FILE* output = std::tmpfile();
+    char* error_bytes = nullptr;
+    std::size_t error_size = 0;
+    std::FILE* error = open_memstream(&error_bytes, &error_size);
+    if (input == nullptr || output == nullptr || error == nullptr) std::abort();
+    settings.input = input;
+    settings.output = output;
+    settings.input_size = 20;
+    settings.silent = false;
+
+    std::FILE* const standard_error = stderr;
+    stderr = error;
+    run_counters counters = start_counters(settings);
+    output_buffer out = make_output_buffer(settings);
+    settings.scientific = true;
+    const run_end ended = pack_text(settings, counters, out);
+    const bool flushed = ended.has_value() || flush_output(out);
+    stderr = standard_error;
+    std::fclose(input);
+    std::fclose(error);
+    std::string records;
+    std::rewind(output);
+    for (int c; (c = std::fgetc(output)) != EOF;) records.push_back(static_cast<char>(c));
+    std::fclose(output);
+    errors.assign(error_bytes, error_size);
+    std::free(error_bytes);
+
+    result.values = record_bits(records.data(), records.size(), settings.precision);
+    result.end = !flushed ? scan_end::write_failed : ended ? scan_end::number_too_long : scan_end::more;
+    result.taken = counters.values_taken;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = errors.find("% complete\n", at)) != std::string::npos; ++at) ++lines;
+    result.consumed = lines;
+    return result;
+}
+
+// What the rules give for the text with these settings.
+struct expected_scan {
+    scan_outcome outcome;
+    std::string report;  // the over-long report, if any
+};
+
+inline expected_scan expected_for(const std::string& text, const tool_settings& settings) {
+    const scientific_reference::reading reading = scientific_reference::read_all(text);
+    expected_scan expected;
+    scan_outcome& o = expected.outcome;
+    std::int64_t written = 0;
+    for (const scientific_reference::number& number : reading.numbers) {
+        o.taken += 1;
+        if (settings.count >= 0 && written >= settings.count) {
+            o.end = scan_end::stop;
+            o.consumed = number.finished_after;
+            return expected;
+        }
+        if (settings.seek >= 0 && o.taken <= settings.seek) continue;
+        char record[8];
+        encode_record(number.value, settings.precision, record);
+        o.values.push_back(bits_of(decode_record(record, settings.precision)));
+        written += 1;
+    }
+    if (reading.too_long) {
+        o.end = scan_end::number_too_long;
+        o.consumed = reading.reported_after;
+        const auto [line, column] = scientific_reference::position_of(text, reading.named);
+        o.line = line;
+        o.column = column;
+        expected.report = "Float too big - can not fit in buffer at line " + std::to_string(line) +
+                          ", char " + std::to_string(column) + ".";
+        return expected;
+    }
+    o.consumed = text.size();
+    return expected;
+}
+
+}  // namespace scientific_harness
