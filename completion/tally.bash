@@ -7,7 +7,7 @@ _tally_options() {
     tallyout)
       echo "-format -linelength -if -of -single -double -seek -count -silent -help help" ;;
     *)
-      echo "-if -of -single -double -seek -count -silent -help help" ;;
+      echo "-if -of -single -double -seek -count -silent -scientific -help help" ;;
   esac
 }
 
