@@ -134,6 +134,17 @@ std::string random_number(std::mt19937_64& random) {
     }
 }
 
+// The 32-bit x86 standard library is built for the x87 unit, and its
+// from_chars then rounds twice on its own quick path (a significand up to
+// 2^53 times a power of ten up to 10^22), so it can be one unit off where the
+// scanner's quick paths answer first. Where the scanner does hand a number
+// to it (over 19 digits), it computes in integers and is exact.
+bool library_is_exact_for(const std::string& number) {
+    if (sizeof(void*) == 8) return true;
+    double value;
+    return !quick_decimal_value(decimal_parts_of(number.data(), number.size()), value);
+}
+
 struct difference {
     std::string number;
     const char* path;
@@ -188,7 +199,8 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
         };
         check("scan", scanned);
         check("decimal_number_value", decimal_number_value(number.data(), number.size()));
-        check("library_decimal_value", library_decimal_value(number.data(), number.size()));
+        if (library_is_exact_for(number))
+            check("library_decimal_value", library_decimal_value(number.data(), number.size()));
         result.compared += 1;
     }
 }
@@ -246,7 +258,9 @@ TEST(scientific_conversion, edges_of_the_quick_paths) {
     for (const char* number : numbers) {
         const double expected = std::strtod(number, nullptr);
         EXPECT_EQ(bits_of(decimal_number_value(number, std::strlen(number))), bits_of(expected)) << number;
-        EXPECT_EQ(bits_of(library_decimal_value(number, std::strlen(number))), bits_of(expected)) << number;
+        if (library_is_exact_for(number)) {
+            EXPECT_EQ(bits_of(library_decimal_value(number, std::strlen(number))), bits_of(expected)) << number;
+        }
     }
 }
 
