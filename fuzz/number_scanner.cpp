@@ -4,10 +4,10 @@
 // for the input size the progress meter is given, a byte k and k block
 // lengths; the rest is the text. The text is scanned three ways: cut into
 // the given blocks, as one block, and through the whole scanning loop over
-// a stream. Each must give exactly what a plain byte-at-a-time reference
-// gives: the same records, where every value is strtod of the longest
-// leading decimal of its digit run, the same end and report position, the
-// same progress lines, and no allocation at all while blocks are scanned.
+// a stream. Each must give exactly what the byte-at-a-time model of the
+// scanning rules (tests/scan_model.h) gives: the same records, the same end
+// and report position, the same progress lines, and no allocation at all
+// while blocks are scanned.
 // With the settings byte's bit 16 the text is read as -scientific reads it,
 // against the look-ahead reader of the tests, the same three ways.
 #include <sanitizer/allocator_interface.h>
@@ -22,14 +22,21 @@
 
 #include "pack.h"
 #include "scan.h"
+#include "scan_model.h"
 #include "scientific_harness.h"
 
 namespace {
 
 using namespace tally;
 
-// Allocations seen while watching: the scanner itself must make none.
-bool watching = false;
+// Allocations made by the scanning thread while it scans: the scanner must
+// make none. The hook sees every thread's allocations, and other threads
+// allocate at moments of their own: each new thread (libFuzzer's memory
+// watch among them) allocates in its start-up, when the sanitizer reads the
+// thread's stack bounds, which can fall while the scanning thread scans
+// blocks. So the flag is the thread's own and the count is only of its
+// allocations.
+thread_local bool watching = false;
 std::size_t allocations = 0;
 
 void count_allocation(const volatile void*, std::size_t) {
@@ -42,81 +49,7 @@ void ignore_free(const volatile void*) {}
     std::abort();
 }
 
-struct expected_scan {
-    std::string records;
-    scan_end end = scan_end::more;
-    std::int64_t line = 0;
-    std::int64_t column = 0;
-    std::int64_t taken = 0;
-    std::int64_t consumed = 0;  // bytes read up to the end of the scan
-};
-
-// The value of a digit run: strtod (C locale) of its longest leading part
-// made of digits, then optionally a point and digits, with a digit in all.
-double reference_value(const std::string& run) {
-    std::size_t at = 0;
-    while (at < run.size() && run[at] != '.') ++at;
-    std::size_t end = at;
-    if (at < run.size()) {
-        end = at + 1;
-        while (end < run.size() && run[end] != '.') ++end;
-    }
-    const std::string decimal = run.substr(0, end);
-    if (decimal.find_first_of("0123456789") == std::string::npos) return 0;
-    return std::strtod(decimal.c_str(), nullptr);
-}
-
-bool is_number_byte(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
-// The scanning loop as a user would describe it, one byte at a time.
-expected_scan reference_scan(const std::string& text, const tool_settings& settings) {
-    expected_scan result;
-    std::string pending;
-    std::int64_t written = 0;
-    auto finish = [&]() {
-        const double value = reference_value(pending);
-        pending.clear();
-        result.taken += 1;
-        if (settings.count >= 0 && written >= settings.count) return false;
-        if (settings.seek >= 0 && result.taken <= settings.seek) return true;
-        char record[8];
-        if (settings.precision == precision::float32) {
-            const float single = static_cast<float>(value);
-            std::memcpy(record, &single, 4);
-            result.records.append(record, 4);
-        } else {
-            std::memcpy(record, &value, 8);
-            result.records.append(record, 8);
-        }
-        written += 1;
-        return true;
-    };
-    for (const char byte : text) {
-        const auto c = static_cast<unsigned char>(byte);
-        result.consumed += 1;
-        result.column += 1;
-        if (c == '\n') {
-            result.line += 1;
-            result.column = 0;
-        }
-        if (c == '\r' && result.column == 1) {
-            result.column = 0;
-            continue;
-        }
-        if (is_number_byte(c)) {
-            pending.push_back(byte);
-            if (pending.size() == max_number_length + 1) {
-                result.end = scan_end::number_too_long;
-                return result;
-            }
-        } else if (!pending.empty() && !finish()) {
-            result.end = scan_end::stop;
-            return result;
-        }
-    }
-    if (!pending.empty() && !finish()) result.end = scan_end::stop;
-    return result;
-}
+using expected_scan = scan_model::scan_result;
 
 std::string progress_lines(std::int64_t consumed, std::int64_t size) {
     std::string lines;
@@ -149,8 +82,12 @@ expected_scan scan_in_blocks(const std::string& text, const tool_settings& setti
     if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
     watching = false;
     if (out.failed) mismatch("the output buffer was never meant to be flushed");
-    expected_scan result{std::string(out.bytes.data(), out.used), end, scanner.line, scanner.column,
-                         counters.values_taken, 0};
+    expected_scan result;
+    result.records.assign(out.bytes.data(), out.used);
+    result.end = end;
+    result.line = scanner.line;
+    result.column = scanner.column;
+    result.taken = counters.values_taken;
     output = std::move(out.bytes);
     return result;
 }
@@ -285,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (allocations != 0) mismatch("the scanner allocated memory");
         return 0;
     }
-    const expected_scan want = reference_scan(text, settings);
+    const expected_scan want = scan_model::scan_text(text, settings);
     expect_same(scan_in_blocks(text, settings, lengths, output), want, "records from the given blocks");
     expect_same(scan_in_blocks(text, settings, {}, output), want, "records from one block");
     if (allocations != 0) mismatch("the scanner allocated memory");

@@ -6,7 +6,7 @@
 //
 // Fixed seed and a size for CI; set TALLY_FORMAT_DIFFERENTIAL_COUNT to a
 // number of values for a longer run, which is spread over the machine's
-// cores.
+// cores (sharded_run.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,10 +17,10 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "print.h"
+#include "sharded_run.h"
 
 namespace {
 
@@ -180,24 +180,9 @@ void compare_values(std::mt19937_64& random, std::uint64_t count, differential_r
     }
 }
 
-std::uint64_t differential_count() {
-    const char* text = std::getenv("TALLY_FORMAT_DIFFERENTIAL_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300000;
-}
-
 TEST(format_value, prints_what_snprintf_prints) {
-    const std::uint64_t count = differential_count();
-    const unsigned threads =
-        count > 10'000'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-    std::vector<differential_result> results(threads);
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            std::mt19937_64 random(20261222 + t);
-            compare_values(random, count / threads + (t < count % threads ? 1 : 0), results[t]);
-        });
-    }
-    for (std::thread& worker : workers) worker.join();
+    const std::uint64_t count = sharded_run::case_count("TALLY_FORMAT_DIFFERENTIAL_COUNT", 300000);
+    const std::vector<differential_result> results = sharded_run::run<differential_result>(count, compare_values);
 
     differential_result total;
     for (const differential_result& r : results) {

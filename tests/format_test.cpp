@@ -13,39 +13,40 @@ using namespace tally;
 
 TEST(check_format_template, accepts_one_floating_conversion) {
     const struct {
+        const char* name;
         const char* text;
         const char* before;
         const char* conversion;
         const char* after;
         int width, precision;
     } cases[] = {
-        {"%f ", "", "%f", " ", -1, -1},
-        {"x", "x", "", "", -1, -1},
-        {"", "", "", "", -1, -1},
-        {"%%", "%", "", "", -1, -1},
-        {"%+08.3e", "", "%+08.3e", "", 8, 3},
-        {"%-12a", "", "%-12a", "", 12, -1},
-        {"%#G", "", "%#G", "", -1, -1},
-        {"%#.30g", "", "%#.30g", "", -1, 30},
-        {"%.30g", "", "%.30g", "", -1, 30},
-        {"%.40f", "", "%.40f", "", -1, 40},
-        {"%lf", "", "%lf", "", -1, -1},
-        {"%.f|", "", "%.f", "|", -1, 0},
-        {"% -+#0F", "", "% -+#0F", "", -1, -1},
-        {"100%% of %.2E%%\n", "100% of ", "%.2E", "%\n", -1, 2},
-        {"%.0005f", "", "%.0005f", "", -1, 5},
-        {"%2147483647f", "", "%2147483647f", "", 2147483647, -1},
-        {"%.2147483647f", "", "%.2147483647f", "", -1, 2147483647},
+        {"default", "%f ", "", "%f", " ", -1, -1},
+        {"literal_only", "x", "x", "", "", -1, -1},
+        {"empty", "", "", "", "", -1, -1},
+        {"percent_only", "%%", "%", "", "", -1, -1},
+        {"flags_width_precision", "%+08.3e", "", "%+08.3e", "", 8, 3},
+        {"left_hexadecimal", "%-12a", "", "%-12a", "", 12, -1},
+        {"alternate_upper_g", "%#G", "", "%#G", "", -1, -1},
+        {"alternate_long_precision", "%#.30g", "", "%#.30g", "", -1, 30},
+        {"long_precision", "%.30g", "", "%.30g", "", -1, 30},
+        {"long_fixed", "%.40f", "", "%.40f", "", -1, 40},
+        {"length_l", "%lf", "", "%lf", "", -1, -1},
+        {"point_without_digits", "%.f|", "", "%.f", "|", -1, 0},
+        {"every_flag", "% -+#0F", "", "% -+#0F", "", -1, -1},
+        {"percents_around", "100%% of %.2E%%\n", "100% of ", "%.2E", "%\n", -1, 2},
+        {"leading_zeros_in_precision", "%.0005f", "", "%.0005f", "", -1, 5},
+        {"widest", "%2147483647f", "", "%2147483647f", "", 2147483647, -1},
+        {"longest_precision", "%.2147483647f", "", "%.2147483647f", "", -1, 2147483647},
     };
     for (const auto& c : cases) {
         format_template parsed;
-        ASSERT_TRUE(check_format_template(c.text, parsed)) << c.text;
-        EXPECT_EQ(parsed.before, c.before) << c.text;
-        EXPECT_EQ(parsed.conversion, c.conversion) << c.text;
-        EXPECT_EQ(parsed.has_conversion, *c.conversion != '\0') << c.text;
-        EXPECT_EQ(parsed.after, c.after) << c.text;
-        EXPECT_EQ(parsed.spec.width, c.width) << c.text;
-        EXPECT_EQ(parsed.spec.precision, c.precision) << c.text;
+        ASSERT_TRUE(check_format_template(c.text, parsed)) << c.name;
+        EXPECT_EQ(parsed.before, c.before) << c.name;
+        EXPECT_EQ(parsed.conversion, c.conversion) << c.name;
+        EXPECT_EQ(parsed.has_conversion, *c.conversion != '\0') << c.name;
+        EXPECT_EQ(parsed.after, c.after) << c.name;
+        EXPECT_EQ(parsed.spec.width, c.width) << c.name;
+        EXPECT_EQ(parsed.spec.precision, c.precision) << c.name;
     }
     format_template flags;
     ASSERT_TRUE(check_format_template("%-+ #0g", flags));

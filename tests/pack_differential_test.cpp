@@ -5,7 +5,7 @@
 //
 // The conversion run has a fixed seed and a size for CI; set
 // TALLY_DIFFERENTIAL_COUNT to a number of strings for a longer run, which is
-// spread over the machine's cores.
+// spread over the machine's cores (sharded_run.h).
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -16,15 +16,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "convert.h"
 #include "scan.h"
+#include "scan_model.h"
+#include "sharded_run.h"
 
 namespace {
 
@@ -103,10 +103,6 @@ std::size_t random_length(std::mt19937_64& random, bool plain) {
     }
 }
 
-// The value the scanning rules give a run: strtod of its leading decimal
-// part, which is all of it up to a second point.
-double strtod_value(const std::string& run) { return std::strtod(run.c_str(), nullptr); }
-
 double from_chars_value(const std::string& run) {
     double value = 0;
     const auto result =
@@ -160,7 +156,7 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
     }
     for (std::size_t i = 0; i < runs; ++i) {
         const std::string& run = batch[i];
-        const double expected = strtod_value(run);
+        const double expected = scan_model::run_value(run);
         double scanned;
         std::memcpy(&scanned, out.bytes.data() + 8 * i, sizeof scanned);
         const auto check = [&](const char* path, double got) {
@@ -185,32 +181,18 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
     }
 }
 
-std::uint64_t differential_count() {
-    const char* text = std::getenv("TALLY_DIFFERENTIAL_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300000;
-}
-
 TEST(number_conversion, quick_paths_match_strtod_and_from_chars) {
     std::setlocale(LC_NUMERIC, "C");
-    const std::uint64_t count = differential_count();
-    constexpr std::size_t batch_size = 4096;
-    // CI sizes run on one thread; long runs use every core.
-    const unsigned threads =
-        count > 10'000'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-    std::vector<differential_result> results(threads);
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            std::mt19937_64 random(20261222 + t);
-            const std::uint64_t share = count / threads + (t < count % threads ? 1 : 0);
-            for (std::uint64_t done = 0; done < share && results[t].differences.size() < 20;) {
-                const std::size_t runs = static_cast<std::size_t>(std::min<std::uint64_t>(batch_size, share - done));
-                compare_batch(random, runs, results[t]);
+    const std::uint64_t count = sharded_run::case_count("TALLY_DIFFERENTIAL_COUNT", 300000);
+    const std::vector<differential_result> results = sharded_run::run<differential_result>(
+        count, [](std::mt19937_64& random, std::uint64_t share, differential_result& result) {
+            constexpr std::uint64_t batch_size = 4096;
+            for (std::uint64_t done = 0; done < share && result.differences.size() < 20;) {
+                const std::size_t runs = static_cast<std::size_t>(std::min(batch_size, share - done));
+                compare_batch(random, runs, result);
                 done += runs;
             }
         });
-    }
-    for (std::thread& worker : workers) worker.join();
 
     differential_result total;
     for (const differential_result& r : results) {
@@ -257,7 +239,7 @@ TEST(number_conversion, edges_of_the_quick_conversions) {
                             "999999999", "0.", ".", "..", "0", "00000000", ".00000000"})
         runs.push_back(run);
     for (const std::string& run : runs) {
-        const double expected = strtod_value(run);
+        const double expected = scan_model::run_value(run);
         EXPECT_EQ(bits_of(number_value(run.data(), run.size())), bits_of(expected)) << run;
         EXPECT_EQ(bits_of(from_chars_value(run)), bits_of(expected)) << run;
         std::uint64_t points = 0;
@@ -298,65 +280,11 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
     }
 }
 
-// ---- The block scan against a model --------------------------------------
-
-struct scan_outcome {
-    std::string records;
-    scan_end end = scan_end::more;
-    std::int64_t line = 0;
-    std::int64_t column = 0;
-    std::int64_t taken = 0;
-    std::int64_t written = 0;
-};
-
-// The scanning rules byte by byte, as the tool's description states them.
-scan_outcome model_scan(const std::string& text, const tool_settings& settings) {
-    scan_outcome o;
-    std::string pending;
-    run_counters counters;
-    const auto finish = [&]() -> bool {
-        const double value = strtod_value(pending);
-        pending.clear();
-        counters.values_taken += 1;
-        const verdict v = window_verdict(settings, counters);
-        if (v == verdict::stop) return false;
-        if (v == verdict::take) {
-            char record[8];
-            o.records.append(record, encode_record(value, settings.precision, record));
-            counters.values_written += 1;
-        }
-        return true;
-    };
-    const auto done = [&](scan_end end) {
-        o.end = end;
-        o.taken = counters.values_taken;
-        o.written = counters.values_written;
-        return o;
-    };
-    for (const char c : text) {
-        o.column += 1;
-        if (c == '\n') {
-            o.line += 1;
-            o.column = 0;
-        }
-        if (c == '\r' && o.column == 1) {
-            o.column = 0;
-            continue;
-        }
-        if ((c >= '0' && c <= '9') || c == '.') {
-            pending += c;
-            if (pending.size() > max_number_length) return done(scan_end::number_too_long);
-        } else if (!pending.empty() && !finish()) {
-            return done(scan_end::stop);
-        }
-    }
-    if (!pending.empty() && !finish()) return done(scan_end::stop);
-    return done(scan_end::more);
-}
+// ---- The block scan against the model -------------------------------------
 
 // The real scan over the text cut into blocks, writing through a small
 // buffer to a temporary file, so that flushes happen in the middle of blocks.
-scan_outcome real_scan(const std::string& text, const tool_settings& base,
+scan_model::scan_result real_scan(const std::string& text, const tool_settings& base,
                        const std::vector<std::size_t>& cuts, std::size_t buffer_size) {
     tool_settings settings = base;
     std::FILE* file = std::tmpfile();
@@ -375,7 +303,7 @@ scan_outcome real_scan(const std::string& text, const tool_settings& base,
     }
     if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
     flush_output(out);
-    scan_outcome o;
+    scan_model::scan_result o;
     o.end = end;
     o.line = scanner.line;
     o.column = scanner.column;
@@ -449,8 +377,8 @@ TEST(scan_block, matches_the_byte_by_byte_rules) {
         const std::size_t buffer_sizes[] = {8, 24, 64, 1000, 1 << 16};
         const std::size_t buffer_size = buffer_sizes[below(random, 5)];
 
-        const scan_outcome expected = model_scan(text, settings);
-        const scan_outcome got = real_scan(text, settings, cuts, buffer_size);
+        const scan_model::scan_result expected = scan_model::scan_text(text, settings);
+        const scan_model::scan_result got = real_scan(text, settings, cuts, buffer_size);
         // Where a stopped scan leaves its position is not used; compare it
         // only for scans that ran to their end or to a report.
         const bool positions = expected.end != scan_end::stop;

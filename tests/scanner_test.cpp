@@ -118,65 +118,70 @@ scan_result scan_in_blocks(const std::string& text, const std::vector<std::size_
             counters.values_taken};
 }
 
-std::string records_of(std::initializer_list<double> values) {
+std::string records_of(const std::vector<double>& values) {
     std::string bytes;
     for (const double value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
     return bytes;
 }
 
-const std::string samples[] = {
-    "1 2 3\n",
-    "10 20 30",
-    "-2.5 +7 6.02e23 1.2.3 192.168.0.1 5. .5 . ... 007 2024-01-15 1,000\n",
-    "1\r\n2\r\n\r\r3.25\r\n",
-    std::string(255, '9') + " " + std::string(255, '.') + "\n" + std::string(255, '1'),
-    "x\n\r\r" + std::string(256, '4'),
-    "12 " + std::string(200, '5') + "\n\r" + std::string(256, '6') + " 9",
-    std::string("\0" "1\xff" "2\x80.3", 8),
+// Texts for the block scan, each with what it gives: the values, how the
+// scan ends, and (for an over-long number) the report position.
+struct scan_case {
+    const char* name;
+    std::string text;
+    std::vector<double> values;
+    scan_end end = scan_end::more;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+};
+
+const scan_case scan_cases[] = {
+    {"line_ended", "1 2 3\n", {1, 2, 3}},
+    {"last_number_pending_at_the_end", "1 2 3", {1, 2, 3}},
+    {"last_of_longer_numbers_pending", "10 20 30", {10, 20, 30}},
+    {"signs_exponents_points_dates",
+     "-2.5 +7 6.02e23 1.2.3 192.168.0.1 5. .5 . ... 007 2024-01-15 1,000\n",
+     {2.5, 7, 6.02, 23, 1.2, 192.168, 5, 0.5, 0, 0, 7, 2024, 1, 15, 1, 0}},
+    {"carriage_returns", "1\r\n2\r\n\r\r3.25\r\n", {1, 2, 3.25}},
+    {"longest_numbers", std::string(255, '9') + " " + std::string(255, '.') + "\n" + std::string(255, '1'),
+     {1e255, 0, number_value(std::string(255, '1').data(), 255)}},
+    {"too_long_after_carriage_returns", "x\n\r\r" + std::string(256, '4'), {}, scan_end::number_too_long, 1,
+     256},
+    {"too_long_after_a_long_one", "12 " + std::string(200, '5') + "\n\r" + std::string(256, '6') + " 9",
+     {12, number_value(std::string(200, '5').data(), 200)}, scan_end::number_too_long, 1, 256},
+    {"zero_and_high_bytes", std::string("\0" "1\xff" "2\x80.3", 8), {1, 2, 0.3}},
 };
 
 TEST(scan_block, same_result_whatever_the_block_boundaries) {
-    for (const std::string& text : samples) {
+    for (const scan_case& c : scan_cases) {
+        const std::string& text = c.text;
         const scan_result whole = scan_in_blocks(text, {});
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
             for (const std::vector<std::size_t>& cuts :
                  {std::vector<std::size_t>{cut}, std::vector<std::size_t>{cut, 1, 2, 3}}) {
                 const scan_result split = scan_in_blocks(text, cuts);
-                EXPECT_EQ(split.records, whole.records) << text << " cut " << cut;
-                EXPECT_EQ(split.end, whole.end) << text << " cut " << cut;
-                EXPECT_EQ(split.line, whole.line) << text << " cut " << cut;
-                EXPECT_EQ(split.column, whole.column) << text << " cut " << cut;
+                EXPECT_EQ(split.records, whole.records) << c.name << " cut " << cut;
+                EXPECT_EQ(split.end, whole.end) << c.name << " cut " << cut;
+                EXPECT_EQ(split.line, whole.line) << c.name << " cut " << cut;
+                EXPECT_EQ(split.column, whole.column) << c.name << " cut " << cut;
             }
         }
         const scan_result bytewise = scan_in_blocks(text, std::vector<std::size_t>(text.size(), 1));
-        EXPECT_EQ(bytewise.records, whole.records) << text;
-        EXPECT_EQ(bytewise.column, whole.column) << text;
+        EXPECT_EQ(bytewise.records, whole.records) << c.name;
+        EXPECT_EQ(bytewise.column, whole.column) << c.name;
     }
 }
 
 TEST(scan_block, values_and_positions) {
-    EXPECT_EQ(scan_in_blocks("1 2 3", {}).records, records_of({1, 2, 3}));
-    EXPECT_EQ(scan_in_blocks(samples[2], {}).records,
-              records_of({2.5, 7, 6.02, 23, 1.2, 192.168, 5, 0.5, 0, 0, 7, 2024, 1, 15, 1, 0}));
-    EXPECT_EQ(scan_in_blocks(samples[3], {}).records, records_of({1, 2, 3.25}));
-
-    const scan_result longest = scan_in_blocks(samples[4], {});
-    EXPECT_EQ(longest.end, scan_end::more);
-    EXPECT_EQ(longest.records, records_of({1e255, 0,
-                                           value_of(std::string(255, '1'))}));
-
-    const scan_result too_long = scan_in_blocks(samples[5], {});
-    EXPECT_EQ(too_long.end, scan_end::number_too_long);
-    EXPECT_EQ(too_long.line, 1);
-    EXPECT_EQ(too_long.column, 256);
-
-    const scan_result later = scan_in_blocks(samples[6], {});
-    EXPECT_EQ(later.end, scan_end::number_too_long);
-    EXPECT_EQ(later.records, records_of({12, value_of(std::string(200, '5'))}));
-    EXPECT_EQ(later.line, 1);
-    EXPECT_EQ(later.column, 256);
-
-    EXPECT_EQ(scan_in_blocks(samples[7], {}).records, records_of({1, 2, 0.3}));
+    for (const scan_case& c : scan_cases) {
+        const scan_result got = scan_in_blocks(c.text, {});
+        EXPECT_EQ(got.records, records_of(c.values)) << c.name;
+        EXPECT_EQ(got.end, c.end) << c.name;
+        if (c.end == scan_end::number_too_long) {
+            EXPECT_EQ(got.line, c.line) << c.name;
+            EXPECT_EQ(got.column, c.column) << c.name;
+        }
+    }
 }
 
 TEST(scan_block, window_stops_on_the_value_after_the_count) {
