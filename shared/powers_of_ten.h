@@ -15,7 +15,12 @@ inline constexpr std::array<std::uint64_t, 20> integer_powers_of_ten = [] {
     return table;
 }();
 
-// 10^0 to 10^22 as doubles: each is exact, as 5^22 < 2^53.
+// Every integer up to 2^53 is a double, and so is every power of ten up to
+// 10^22 (5^22 < 2^53): one division or multiplication of two of them is
+// correctly rounded.
+inline constexpr std::uint64_t largest_exact_integer = std::uint64_t{1} << 53;
+
+// 10^0 to 10^22 as doubles.
 inline constexpr std::array<double, 23> exact_powers_of_ten = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};

@@ -43,7 +43,7 @@ inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
 
 // 5^k for k up to 27, the largest below 2^63.
 inline constexpr int largest_scale = 27;
-inline constexpr std::array<std::uint64_t, largest_scale + 1> powers_of_five = [] {
+inline constexpr std::array<std::uint64_t, largest_scale + 1> small_powers_of_five = [] {
     std::array<std::uint64_t, largest_scale + 1> table{};
     table[0] = 1;
     for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 5;
@@ -109,9 +109,9 @@ constexpr short_fixed_scale short_fixed_scale_of(int precision) {
     short_fixed_scale scale;
     const std::size_t p = static_cast<std::size_t>(precision);
     scale.precision = precision;
-    scale.zero_bits = static_cast<unsigned>(std::bit_width(powers_of_five[p]));
+    scale.zero_bits = static_cast<unsigned>(std::bit_width(small_powers_of_five[p]));
     scale.low_bits = (std::uint64_t{1} << scale.zero_bits) - 1;
-    scale.five_power = powers_of_five[p];
+    scale.five_power = small_powers_of_five[p];
     scale.limit = static_cast<std::uint32_t>(integer_powers_of_ten[p]);
     return scale;
 }

@@ -41,10 +41,6 @@ double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t
 
 // ---- In place, for the scanner's hot loop ---------------------------------
 
-// Every integer up to 2^53 is a double, and so is every power of ten up to
-// 10^22.
-inline constexpr std::uint64_t largest_exact_integer = std::uint64_t{1} << 53;
-
 // The one rounding of the division of two exact doubles is the correct
 // rounding of the decimal. That needs the division done in double precision
 // itself: 32-bit x86 builds use SSE2 for it, as the x87 unit's wider

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "powers_of_five.h"
+#include "powers_of_ten.h"
 #include "scientific.h"
 
 namespace tally {
@@ -21,11 +22,7 @@ namespace {
 
 inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-constexpr std::uint64_t largest_exact_integer = std::uint64_t{1} << 53;
-constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::int64_t largest_exact_power = 22;
+constexpr std::int64_t largest_exact_exponent = static_cast<std::int64_t>(largest_exact_power);
 
 // An exponent's digits are added up only while it is below this; beyond it
 // every significand gives infinity or zero all the same.
@@ -167,12 +164,13 @@ decimal_parts decimal_parts_of(const char* text, std::size_t length) {
 bool quick_decimal_value(const decimal_parts& parts, double& value) {
     const std::uint64_t w = parts.significand;
     const std::int64_t q = parts.exponent;
-    if (!parts.truncated && w <= largest_exact_integer && q >= -largest_exact_power &&
-        q <= largest_exact_power) {
+    if (!parts.truncated && w <= largest_exact_integer && q >= -largest_exact_exponent &&
+        q <= largest_exact_exponent) {
         // One rounding of an exact operation on two exact doubles, in double
         // precision itself (32-bit x86 builds use SSE2, not the x87 unit).
         const double whole = static_cast<double>(static_cast<std::int64_t>(w));
-        const double magnitude = q < 0 ? whole / exact_powers_of_ten[-q] : whole * exact_powers_of_ten[q];
+        const double magnitude = q < 0 ? whole / exact_powers_of_ten[static_cast<std::size_t>(-q)]
+                                         : whole * exact_powers_of_ten[static_cast<std::size_t>(q)];
         value = parts.negative ? -magnitude : magnitude;
         return true;
     }

@@ -115,26 +115,6 @@ inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
 
 // ---- Values to the output -------------------------------------------------
 
-// A value obtained: through the window and, if taken, to the output.
-inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
-                           output_buffer& out) {
-    counters.values_taken += 1;
-    switch (window_verdict(settings, counters)) {
-    case verdict::stop:
-        return scan_end::stop;
-    case verdict::skip:
-        return scan_end::more;
-    case verdict::take:
-        break;
-    }
-    char record[8];
-    const std::size_t size = encode_record(value, settings.precision, record);
-    if (!append_output(out, record, size)) [[unlikely]]
-        return scan_end::write_failed;
-    counters.values_written += 1;
-    return scan_end::more;
-}
-
 // A number just finished: converted, then as any value.
 inline scan_end take_number(const char* digits, std::size_t length, const tool_settings& settings,
                             run_counters& counters, output_buffer& out) {

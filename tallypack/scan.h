@@ -22,6 +22,27 @@ struct number_scanner {
 
 enum class scan_end { more, stop, number_too_long, write_failed };
 
+// A value obtained by either scanner (the default one or that of
+// -scientific): through the window and, if taken, to the output.
+inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
+                           output_buffer& out) {
+    counters.values_taken += 1;
+    switch (window_verdict(settings, counters)) {
+    case verdict::stop:
+        return scan_end::stop;
+    case verdict::skip:
+        return scan_end::more;
+    case verdict::take:
+        break;
+    }
+    char record[8];
+    const std::size_t size = encode_record(value, settings.precision, record);
+    if (!append_output(out, record, size)) [[unlikely]]
+        return scan_end::write_failed;
+    counters.values_written += 1;
+    return scan_end::more;
+}
+
 // The scanner takes text in chunks of 64 bytes and marks them first; bit i
 // of each mask stands for byte i of the chunk.
 constexpr std::size_t chunk_size = 64;

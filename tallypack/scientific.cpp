@@ -250,26 +250,6 @@ struct block_position {
     }
 };
 
-// A value obtained: through the window and, if taken, to the output.
-inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
-                           output_buffer& out) {
-    counters.values_taken += 1;
-    switch (window_verdict(settings, counters)) {
-    case verdict::stop:
-        return scan_end::stop;
-    case verdict::skip:
-        return scan_end::more;
-    case verdict::take:
-        break;
-    }
-    char record[8];
-    const std::size_t size = encode_record(value, settings.precision, record);
-    if (!append_output(out, record, size)) [[unlikely]]
-        return scan_end::write_failed;
-    counters.values_written += 1;
-    return scan_end::more;
-}
-
 }  // namespace
 
 scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
