@@ -11,6 +11,7 @@
 // With the settings byte's bit 16 the text is read as -scientific reads it,
 // against the look-ahead reader of the tests, the same three ways.
 #include <sanitizer/allocator_interface.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdint>
@@ -103,8 +104,11 @@ void expect_same(const expected_scan& got, const expected_scan& want, const char
 // The whole loop over a stream of the text, with progress against the
 // given input size; standard error is caught to check the lines.
 void check_scanning_loop(const std::string& text, tool_settings settings, const expected_scan& want) {
-    if (text.empty()) return;  // a memory stream needs at least one byte
-    std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    // A real file: the loop reads the input's descriptor, which memory streams lack.
+    std::FILE* input = std::tmpfile();
+    if (input == nullptr || std::fwrite(text.data(), 1, text.size(), input) != text.size() ||
+        std::fflush(input) != 0 || lseek(fileno(input), 0, SEEK_SET) != 0)
+        std::abort();
     // A real file: the loop makes its output unbuffered, which memory streams do not take.
     std::FILE* output = std::tmpfile();
     char* error_bytes = nullptr;

@@ -145,11 +145,11 @@ bool open_input(tool_settings& settings, const char* file_name) {
         std::fprintf(stderr, "Error: could not open %s for reading.\n", file_name);
         return false;
     }
-    std::int64_t size = -1;
-    if (fseeko(file, 0, SEEK_END) == 0) {
-        size = ftello(file);
-        if (fseeko(file, 0, SEEK_SET) != 0) size = -1;
-    }
+    // Measured on the descriptor, which the run reads directly: the stream's
+    // own seeks could read ahead into a buffer that the run never looks at.
+    const int descriptor = fileno(file);
+    off_t size = lseek(descriptor, 0, SEEK_END);
+    if (size >= 0 && lseek(descriptor, 0, SEEK_SET) != 0) size = -1;
     settings.input = file;
     settings.input_name = file_name;
     settings.input_size = size < 0 ? -1 : size;
@@ -220,8 +220,11 @@ bool flush_output(output_buffer& out) {
 }
 
 read_result read_block(const tool_settings& settings, char* block, std::size_t capacity) {
-    const std::size_t size = std::fread(block, 1, capacity, settings.input);
-    return {size, size < capacity && std::ferror(settings.input) != 0};
+    for (;;) {
+        const ssize_t size = read(fileno(settings.input), block, capacity);
+        if (size >= 0) return {static_cast<std::size_t>(size), false};
+        if (errno != EINTR) return {0, true};
+    }
 }
 
 int report_read_error(const tool_settings& settings) {

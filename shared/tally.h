@@ -206,7 +206,11 @@ struct read_result {
     bool failed;       // a read error, not the end of the input
 };
 
-// Reads up to one block; a size of 0 without failure is the end of input.
+// Reads what the input has ready, at most capacity bytes: the bytes of one
+// read, which waits only while the input has none. From a pipe or a terminal
+// that is what the writer has written so far, so the run acts on each piece
+// as it comes and reads no further once it is done. A size of 0 without
+// failure is the end of input.
 read_result read_block(const tool_settings& settings, char* block, std::size_t capacity);
 
 // ---- Ends of a run --------------------------------------------------------

@@ -130,9 +130,12 @@ run_end print_records(const tool_settings& settings, const format_template& pars
         kept = available - whole;
         std::memmove(block.data(), block.data() + whole, kept);
         if (got.failed) return end_after_read_failure(settings, out);
-        // A short read is the end of the input; bytes of a partial last
+        // An empty read is the end of the input; bytes of a partial last
         // record are not a value and are dropped quietly.
-        if (got.size < wanted) break;
+        if (got.size == 0) break;
+        // A short read: the input had no more ready, and the next read may
+        // wait for it, so the text so far is handed on first.
+        if (got.size < wanted && !flush_output(out)) return report_write_error(settings);
     }
     return std::nullopt;
 }

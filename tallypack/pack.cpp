@@ -47,7 +47,10 @@ run_end pack_with(const tool_settings& settings, run_counters& counters, output_
         }
         // A number cut by a failed read is dropped, never guessed at.
         if (got.failed) return end_after_read_failure(settings, out);
-        if (got.size < block.size()) break;
+        if (got.size == 0) break;
+        // A short read: the input had no more ready, and the next read may
+        // wait for it, so the values so far are handed on first.
+        if (got.size < block.size() && !flush_output(out)) return report_write_error(settings);
     }
     const scan_end last = finish_input(scanner, settings, counters, out);
     if (last == scan_end::write_failed) return end_early(settings, out, last, scanner);

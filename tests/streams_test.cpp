@@ -5,7 +5,16 @@
 // reader while the input is still coming, and tight memory limits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_tool.h"
@@ -25,6 +34,8 @@ struct tool_kit {
 
 const tool_kit pack_kit{"tallypack", TALLYPACK_PATH, "1 2 3\n"};
 const tool_kit print_kit{"tallyout", TALLYOUT_PATH, tally_test::f32({1, 2, 3})};
+
+std::string kit_name(const testing::TestParamInfo<const tool_kit*>& info) { return info.param->name; }
 
 // A shell command line run in a scratch folder, with $0 the tool.
 tool_run run_shell(const tool_kit& kit, const std::string& command, const std::string& folder) {
@@ -202,5 +213,158 @@ INSTANTIATE_TEST_SUITE_P(both, same_file_run, testing::ValuesIn(same_file_runs()
                          [](const testing::TestParamInfo<same_file_param>& info) {
                              return std::string(info.param.kit->name) + "_" + info.param.same->name;
                          });
+
+// ---- Input whose writer stays open -----------------------------------------
+
+// A loaded machine may be slow, but a run that waits for the writer waits
+// until the writer goes: the limits only tell the two apart.
+constexpr auto patience = std::chrono::seconds(30);
+
+// True once the process has ended (it stays a zombie until run_tool reaps it).
+bool has_ended(int process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z';
+}
+
+bool ended_within(int process, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!has_ended(process)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool write_all(int descriptor, const std::string& bytes) {
+    return write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// The tool reads a FIFO whose writer puts the bytes in and then stays, as
+// `tail -f` does. The run must end on what it was given, while the writer
+// is still there.
+struct held_case {
+    const char* name;
+    const tool_kit* kit;
+    std::vector<std::string> arguments;
+    std::string written;
+    std::string expected_output;  // on standard output, or in out.dat when named
+    std::string expected_error;
+    int expected_status;
+};
+
+const std::string digits_256(256, '7');
+
+const held_case held_cases[] = {
+    {"tallypack_count_stop", &pack_kit, {"-count", "2"}, "1 2 3 4\n", tally_test::f32({1, 2}), done(2), 0},
+    {"tallypack_count_stop_to_file", &pack_kit, {"-count", "2", "-of", "out.dat"}, "1 2 3 4\n",
+     tally_test::f32({1, 2}), done(2), 0},
+    {"tallypack_seek_and_count_stop", &pack_kit, {"-seek", "1", "-count", "1"}, "1 2 3 ", tally_test::f32({2}),
+     done(1), 0},
+    {"tallypack_number_too_long", &pack_kit, {}, "1 2\n" + digits_256, tally_test::f32({1, 2}),
+     "Float too big - can not fit in buffer at line 1, char 256.", 1},
+    {"tallyout_count_stop", &print_kit, {"-count", "2", "-format", "%g "}, tally_test::f32({1, 2, 3}), "1 2 ",
+     done(2), 0},
+    {"tallyout_count_stop_to_file", &print_kit, {"-count", "2", "-of", "out.dat"}, tally_test::f32({1, 2, 3}),
+     "1.000000 2.000000 ", done(2), 0},
+};
+
+class held_open_input : public testing::TestWithParam<held_case> {};
+
+TEST_P(held_open_input, ends_the_run_while_the_writer_stays) {
+    const held_case& c = GetParam();
+    const std::string folder = tally_test::make_scratch_folder();
+    ASSERT_EQ(mkfifo((folder + "/in.fifo").c_str(), 0600), 0);
+    tool_call call{c.kit->program, c.arguments, "", folder, ""};
+    call.input_path = folder + "/in.fifo";
+    bool ended_while_writing = false;
+    call.while_running = [&](int process) {
+        // Opening waits for the tool's end, which the tool opens before it starts.
+        const int writer = open((folder + "/in.fifo").c_str(), O_WRONLY);
+        if (writer < 0) return;
+        if (write_all(writer, c.written)) ended_while_writing = ended_within(process, patience);
+        close(writer);
+    };
+    const tool_run run = run_tool(call);
+    EXPECT_TRUE(ended_while_writing);
+    bool to_file = false;
+    for (const std::string& argument : c.arguments) to_file = to_file || argument == "out.dat";
+    const std::string output = to_file ? tally_test::read_file(folder + "/out.dat") : run.standard_output;
+    EXPECT_TRUE(output == c.expected_output) << output;
+    if (to_file) {
+        EXPECT_EQ(run.standard_output, "");
+    }
+    EXPECT_EQ(run.standard_error, c.expected_error);
+    EXPECT_EQ(run.exit_status, c.expected_status);
+    tally_test::remove_folder(folder);
+}
+
+void PrintTo(const held_case& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(both, held_open_input, testing::ValuesIn(held_cases),
+                         [](const testing::TestParamInfo<held_case>& info) { return std::string(info.param.name); });
+
+// Bytes from a reader opened without waiting, until there are `size` of
+// them or the limit has passed.
+std::string read_some(int reader, std::size_t size, std::chrono::seconds limit) {
+    std::string bytes;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (bytes.size() < size && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{reader, POLLIN, 0};
+        poll(&ready, 1, 10);
+        char block[4096];
+        const ssize_t got = read(reader, block, sizeof block);
+        if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no writer yet, or none ready
+    }
+    return bytes;
+}
+
+class slow_producer : public testing::TestWithParam<const tool_kit*> {};
+
+// The values of the first part of the input reach the reader of the output
+// while the producer is still at work, and the rest follow at its end.
+TEST_P(slow_producer, values_reach_the_reader_before_the_producer_ends) {
+    const tool_kit& kit = *GetParam();
+    const bool packing = &kit == &pack_kit;
+    const std::string first = packing ? "1 2 " : tally_test::f32({1, 2});
+    const std::string rest = packing ? "3\n" : tally_test::f32({3});
+    const std::string first_out = packing ? tally_test::f32({1, 2}) : "1 2 ";
+    const std::string rest_out = packing ? tally_test::f32({3}) : "3 ";
+
+    const std::string folder = tally_test::make_scratch_folder();
+    ASSERT_EQ(mkfifo((folder + "/in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder + "/out.fifo").c_str(), 0600), 0);
+    tool_call call{kit.program, {"-of", "out.fifo"}, "", folder, ""};
+    if (!packing) call.arguments.insert(call.arguments.end(), {"-format", "%g "});
+    call.input_path = folder + "/in.fifo";
+    std::string seen_early, seen_later;
+    bool running_when_seen = false;
+    call.while_running = [&](int process) {
+        const int writer = open((folder + "/in.fifo").c_str(), O_WRONLY);
+        const int reader = open((folder + "/out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        if (writer >= 0 && reader >= 0 && write_all(writer, first)) {
+            seen_early = read_some(reader, first_out.size(), patience);
+            running_when_seen = !has_ended(process);
+            write_all(writer, rest);
+        }
+        if (writer >= 0) close(writer);
+        if (reader >= 0) {
+            if (ended_within(process, patience)) seen_later = read_some(reader, rest_out.size(), patience);
+            close(reader);
+        }
+    };
+    const tool_run run = run_tool(call);
+    EXPECT_TRUE(seen_early == first_out) << seen_early;
+    EXPECT_TRUE(running_when_seen);
+    EXPECT_TRUE(seen_later == rest_out) << seen_later;
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error, done(3));
+    EXPECT_EQ(run.exit_status, 0);
+    tally_test::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(both, slow_producer, testing::Values(&pack_kit, &print_kit), kit_name);
 
 }  // namespace
