@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t printed_size = 0;
     std::FILE* stream = open_memstream(&printed, &printed_size);
     if (stream == nullptr) std::abort();
-    output_buffer out{stream, std::vector<char>(64), 0, false};
+    std::vector<char> output_bytes(64);
+    output_buffer out{stream, output_bytes, 0, false};
     const bool ok = format_value(parsed, value, out) && flush_output(out);
     std::fclose(stream);
     const std::string got(printed, printed_size);

@@ -64,7 +64,7 @@ std::string progress_lines(std::int64_t consumed, std::int64_t size) {
 expected_scan scan_in_blocks(const std::string& text, const tool_settings& settings,
                              const std::vector<std::size_t>& lengths, std::vector<char>& output) {
     run_counters counters;
-    output_buffer out{nullptr, std::move(output), 0, false};
+    output_buffer out{nullptr, output, 0, false};
     number_scanner scanner;
     scan_end end = scan_end::more;
     std::size_t at = 0;
@@ -89,7 +89,6 @@ expected_scan scan_in_blocks(const std::string& text, const tool_settings& setti
     result.line = scanner.line;
     result.column = scanner.column;
     result.taken = counters.values_taken;
-    output = std::move(out.bytes);
     return result;
 }
 
@@ -153,7 +152,7 @@ void check_scientific(const std::string& text, const tool_settings& settings,
     const scientific_harness::scan_outcome& want = expected.outcome;
     for (const bool given_blocks : {true, false}) {
         run_counters counters;
-        output_buffer out{nullptr, std::move(output), 0, false};
+        output_buffer out{nullptr, output, 0, false};
         scientific_scanner scanner;
         scan_end end = scan_end::more;
         std::size_t at = 0;
@@ -179,7 +178,6 @@ void check_scientific(const std::string& text, const tool_settings& settings,
         if (end != want.end || counters.values_taken != want.taken) mismatch(how);
         if (end == scan_end::number_too_long && (scanner.line != want.line || scanner.column != want.column))
             mismatch(how);
-        output = std::move(out.bytes);
     }
     std::string errors;
     const scientific_harness::scan_outcome looped = scientific_harness::run_loop(text, settings, errors);

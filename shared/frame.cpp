@@ -7,10 +7,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 namespace tally {
 
 namespace {
+
+// The run itself takes nothing from the heap, but a template's text does.
+// When even that fails, the tool ends with a message and a failure, before
+// anything is read, instead of an exception that nothing is meant to catch.
+[[noreturn]] void out_of_memory() {
+    constexpr std::string_view message = "Error: out of memory.\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+    std::_Exit(exit_failure);
+}
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -42,7 +53,7 @@ bool same_regular_file(int first, int second) {
 }
 
 bool report_same_file(const tool_settings& settings) {
-    std::fprintf(stderr, "Error: %s is both the input and the output.\n", settings.input_name.c_str());
+    std::fprintf(stderr, "Error: %s is both the input and the output.\n", settings.input_name);
     return false;
 }
 
@@ -81,6 +92,7 @@ std::int64_t parse_numeric_value(const char* text) {
 run_end scan_arguments(int argc, const char* const* argv, option_table table,
                        std::string_view usage_text, tool_settings& settings) {
     hold_closed_standard_streams();
+    std::set_new_handler(out_of_memory);
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "help" || argument == "-help") {
@@ -208,7 +220,13 @@ void print_due_progress(const tool_settings& settings, run_counters& counters) {
 output_buffer make_output_buffer(const tool_settings& settings) {
     // The tool does its own buffering; the stream's would only copy again.
     std::setvbuf(settings.output, nullptr, _IONBF, 0);
-    return output_buffer{settings.output, std::vector<char>(output_block_size), 0, false};
+    static char bytes[output_block_size];
+    return output_buffer{settings.output, bytes, 0, false};
+}
+
+std::span<char> input_block() {
+    static char bytes[input_block_size];
+    return bytes;
 }
 
 bool flush_output(output_buffer& out) {
@@ -228,12 +246,12 @@ read_result read_block(const tool_settings& settings, char* block, std::size_t c
 }
 
 int report_read_error(const tool_settings& settings) {
-    std::fprintf(stderr, "Error: could not read %s.\n", settings.input_name.c_str());
+    std::fprintf(stderr, "Error: could not read %s.\n", settings.input_name);
     return exit_failure;
 }
 
 int report_write_error(const tool_settings& settings) {
-    std::fprintf(stderr, "Error: could not write %s.\n", settings.output_name.c_str());
+    std::fprintf(stderr, "Error: could not write %s.\n", settings.output_name);
     return exit_failure;
 }
 

@@ -12,9 +12,7 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tally {
 
@@ -35,17 +33,19 @@ enum class precision { float32, float64 };
 
 constexpr std::size_t record_size(precision p) { return p == precision::float32 ? 4 : 8; }
 
+// The texts are the program's own or its arguments, which last as long as
+// the process: nothing here takes memory from the heap.
 struct tool_settings {
     tally::precision precision = tally::precision::float32;
     bool silent = false;
     std::FILE* input = stdin;
-    std::string input_name = "standard input";
+    const char* input_name = "standard input";
     std::int64_t input_size = -1;  // -1: no size known, so no progress
     std::FILE* output = stdout;
-    std::string output_name = "standard output";
+    const char* output_name = "standard output";
     std::int64_t seek = -1;  // any negative value means off
     std::int64_t count = -1;
-    std::string format = "%f ";
+    const char* format = "%f ";
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
 };
@@ -156,12 +156,17 @@ constexpr std::size_t output_block_size = std::size_t{1} << 16;
 // Output gathered in memory and handed to the stream in large blocks.
 struct output_buffer {
     std::FILE* stream;
-    std::vector<char> bytes;
+    std::span<char> bytes;
     std::size_t used = 0;
     bool failed = false;
 };
 
+// The run's blocks are fixed in size and held in static storage, so that a
+// run needs no memory from the heap and a tight memory limit cannot fail it
+// half way. There is one of each per process: every call hands out the same
+// bytes.
 output_buffer make_output_buffer(const tool_settings& settings);
+std::span<char> input_block();
 
 // Writes out what the buffer holds; false (and failed set) on a write error.
 bool flush_output(output_buffer& out);

@@ -1,6 +1,8 @@
 // tallyout: prints raw records as text through a printf template.
 #pragma once
 
+#include <string>
+
 #include "fields.h"
 #include "tally.h"
 

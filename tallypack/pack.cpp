@@ -2,8 +2,6 @@
 // to the scanner in segments that end where a progress line falls due.
 #include "pack.h"
 
-#include <vector>
-
 #include "scan.h"
 #include "scientific.h"
 
@@ -25,7 +23,7 @@ int end_early(const tool_settings& settings, output_buffer& out, scan_end end,
 template <typename scanner_type>
 run_end pack_with(const tool_settings& settings, run_counters& counters, output_buffer& out) {
     scanner_type scanner;
-    std::vector<char> block(input_block_size);
+    const std::span<char> block = input_block();
     for (;;) {
         const read_result got = read_block(settings, block.data(), block.size());
         const char* p = block.data();

@@ -160,7 +160,8 @@ void compare_values(std::mt19937_64& random, std::uint64_t count, differential_r
             result.differences.push_back({conversion, 0, "accepted", "refused"});
             return;
         }
-        output_buffer out{nullptr, std::vector<char>(1 << 16), 0, false};
+        std::vector<char> output_bytes(1 << 16);
+        output_buffer out{nullptr, output_bytes, 0, false};
         const std::uint64_t values = std::min<std::uint64_t>(count - done, 64);
         for (std::uint64_t i = 0; i < values; ++i, ++done) {
             const double value = make_value(random);
@@ -215,7 +216,8 @@ TEST(format_value, short_fixed_floats_print_what_snprintf_prints) {
             const std::string conversion = "%" + std::string(flag) + "." + std::to_string(precision) + "f";
             format_template parsed;
             ASSERT_TRUE(check_format_template(conversion, parsed));
-            output_buffer out{nullptr, std::vector<char>(1 << 12), 0, false};
+            std::vector<char> output_bytes(1 << 12);
+            output_buffer out{nullptr, output_bytes, 0, false};
             for (std::uint64_t bits = static_cast<std::uint64_t>(precision); bits < (std::uint64_t{1} << 32);
                  bits += 3 * 16411) {
                 float single;

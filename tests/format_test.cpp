@@ -68,7 +68,8 @@ TEST(check_format_template, refuses_everything_else) {
 std::string formatted(const char* text, double value) {
     format_template parsed;
     EXPECT_TRUE(check_format_template(text, parsed)) << text;
-    output_buffer out{nullptr, std::vector<char>(output_block_size), 0, false};
+    std::vector<char> output_bytes(output_block_size);
+    output_buffer out{nullptr, output_bytes, 0, false};
     EXPECT_TRUE(format_value(parsed, value, out)) << text;
     return {out.bytes.data(), out.used};
 }
@@ -113,7 +114,8 @@ TEST(format_value, wide_fields_print_what_printf_prints) {
         for (const double value : values) {
             const int length = std::snprintf(expected.data(), expected.size(), text, value);
             ASSERT_TRUE(length > 0 && static_cast<std::size_t>(length) < expected.size());
-            output_buffer out{nullptr, std::vector<char>(output_block_size), 0, false};
+            std::vector<char> output_bytes(output_block_size);
+            output_buffer out{nullptr, output_bytes, 0, false};
             ASSERT_TRUE(format_value(parsed, value, out)) << text;
             EXPECT_EQ(std::string_view(out.bytes.data(), out.used),
                       std::string_view(expected.data(), static_cast<std::size_t>(length)))
@@ -127,7 +129,8 @@ TEST(format_value, more_than_printf_can_print_writes_nothing) {
     for (const char* text : {"%.2147483647f", "x%2147483647f", "%2147483647fy", "%-.2147483646e"}) {
         format_template parsed;
         ASSERT_TRUE(check_format_template(text, parsed)) << text;
-        output_buffer out{nullptr, std::vector<char>(output_block_size), 0, false};
+        std::vector<char> output_bytes(output_block_size);
+        output_buffer out{nullptr, output_bytes, 0, false};
         EXPECT_FALSE(format_value(parsed, 1.0, out)) << text;
         EXPECT_EQ(out.used, 0u) << text;
         EXPECT_FALSE(out.failed) << text;

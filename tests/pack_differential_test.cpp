@@ -141,7 +141,8 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
     tool_settings settings;
     settings.precision = precision::float64;
     run_counters counters;
-    output_buffer out{nullptr, std::vector<char>(runs * 8), 0, false};
+    std::vector<char> output_bytes(runs * 8);
+    output_buffer out{nullptr, output_bytes, 0, false};
     number_scanner scanner;
     // In two blocks, so that runs meet a block end as well.
     const std::size_t cut = below(random, text.size() + 1);
@@ -289,7 +290,8 @@ scan_model::scan_result real_scan(const std::string& text, const tool_settings& 
     tool_settings settings = base;
     std::FILE* file = std::tmpfile();
     settings.output = file;
-    output_buffer out{file, std::vector<char>(buffer_size), 0, false};
+    std::vector<char> output_bytes(buffer_size);
+    output_buffer out{file, output_bytes, 0, false};
     run_counters counters;
     number_scanner scanner;
     scan_end end = scan_end::more;

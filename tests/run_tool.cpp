@@ -163,6 +163,11 @@ tool_run run_tool(const tool_call& call) {
             const rlimit size_limit{limit, limit};
             if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(126);
         }
+        if (call.address_space_limit >= 0) {
+            const rlim_t limit = static_cast<rlim_t>(call.address_space_limit);
+            const rlimit space_limit{limit, limit};
+            if (setrlimit(RLIMIT_AS, &space_limit) != 0) _exit(126);
+        }
         if (!call.folder.empty() && chdir(call.folder.c_str()) != 0) _exit(126);
         execv(call.program.c_str(), argv.data());
         _exit(127);

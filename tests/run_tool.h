@@ -45,6 +45,8 @@ struct tool_call {
     // A limit on the size of files the tool writes (SIGXFSZ ignored): a
     // write past it fails like a write to a full disk.
     long long file_size_limit = -1;
+    // A limit on the tool's address space in bytes, as `ulimit -v` sets it.
+    long long address_space_limit = -1;
     // Called with the tool's process id while it runs; the tool is waited
     // for once it returns.
     std::function<void(int process)> while_running = {};

@@ -98,7 +98,8 @@ scan_result scan_in_blocks(const std::string& text, const std::vector<std::size_
     settings.seek = seek;
     settings.count = count;
     run_counters counters;
-    output_buffer out{nullptr, std::vector<char>(1 << 20), 0, false};
+    std::vector<char> output_bytes(1 << 20);
+    output_buffer out{nullptr, output_bytes, 0, false};
     number_scanner scanner;
     scan_end end = scan_end::more;
     std::size_t at = 0;

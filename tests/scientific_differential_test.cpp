@@ -172,7 +172,8 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
     settings.precision = precision::float64;
     settings.scientific = true;
     run_counters counters;
-    output_buffer out{nullptr, std::vector<char>(8 * count), 0, false};
+    std::vector<char> output_bytes(8 * count);
+    output_buffer out{nullptr, output_bytes, 0, false};
     scientific_scanner scanner;
     // In three blocks, so that numbers meet block ends as well.
     std::size_t cuts[] = {below(random, text.size() + 1), below(random, text.size() + 1)};

@@ -4,6 +4,8 @@
 // and how many bytes were read by then.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,8 @@ struct scan_outcome {
 inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<std::size_t>& cuts,
                                    const tool_settings& settings) {
     run_counters counters;
-    output_buffer out{nullptr, std::vector<char>(8 * text.size() + 8), 0, false};
+    std::vector<char> output_bytes(8 * text.size() + 8);
+    output_buffer out{nullptr, output_bytes, 0, false};
     scientific_scanner scanner;
     scan_end end = scan_end::more;
     std::size_t from = 0;
@@ -74,8 +77,12 @@ inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<st
 // bytes read when the run ended. Returns the standard error text in errors.
 inline scan_outcome run_loop(const std::string& text, tool_settings settings, std::string& errors) {
     scan_outcome result;
-    if (text.empty()) return result;  // a memory stream needs at least one byte
-    std::FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    // Real files: the loop reads the input's descriptor, which memory
+    // streams lack, and makes its output unbuffered.
+    std::FILE* input = std::tmpfile();
+    if (input == nullptr || std::fwrite(text.data(), 1, text.size(), input) != text.size() ||
+        std::fflush(input) != 0 || lseek(fileno(input), 0, SEEK_SET) != 0)
+        std::abort();
     std::FILE* output = std::tmpfile();
     char* error_bytes = nullptr;
     std::size_t error_size = 0;

@@ -367,4 +367,74 @@ TEST_P(slow_producer, values_reach_the_reader_before_the_producer_ends) {
 
 INSTANTIATE_TEST_SUITE_P(both, slow_producer, testing::Values(&pack_kit, &print_kit), kit_name);
 
+// ---- Tight memory limits ----------------------------------------------------
+
+struct memory_case {
+    const char* name;
+    const tool_kit* kit;
+    std::vector<std::string> arguments;
+    std::string expected_output;
+};
+
+const memory_case memory_cases[] = {
+    {"tallypack", &pack_kit, {"-silent"}, tally_test::f32({1, 2, 3})},
+    {"tallyout", &print_kit, {"-silent", "-format", "%g "}, "1 2 3 "},
+    // A template longer than a short string takes memory from the heap.
+    {"tallyout_long_template", &print_kit, {"-silent", "-format", "the value %g of the readings\n"},
+     "the value 1 of the readings\nthe value 2 of the readings\nthe value 3 of the readings\n"},
+};
+
+void PrintTo(const memory_case& c, std::ostream* out) { *out << c.name; }
+
+class memory_limit : public testing::TestWithParam<memory_case> {};
+
+// From limits too tight to start a program at all up to limits where the
+// run is normal, in steps of 16 KiB. Below some limit the kernel cannot
+// even map the program and ends it by a signal, and above it for a while
+// the dynamic loader cannot map the C library (status 127, its own
+// message): the tool's code never runs there. Once anything runs, every
+// run either ends with status 1 and the out-of-memory message, having
+// written nothing, or is a normal run; none ends by a signal.
+TEST_P(memory_limit, ends_with_a_message_or_a_normal_run_never_by_a_signal) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit here";
+#endif
+    const memory_case& c = GetParam();
+    constexpr long long step = 16 << 10;
+    bool started = false;
+    int normal_runs = 0;
+    int messages = 0;
+    for (long long limit = 256 << 10; limit <= 64 << 20 && normal_runs < 32; limit += step) {
+        tool_call call{c.kit->program, c.arguments, c.kit->values, "", ""};
+        call.address_space_limit = limit;
+        call.time_limit_seconds = 20;
+        const tool_run run = run_tool(call);
+        const std::string where = std::to_string(limit >> 10) + " KiB: status " +
+                                  std::to_string(run.exit_status) + ", " + run.standard_error;
+        ASSERT_FALSE(run.timed_out) << where;
+        if (run.exit_status > 128) {
+            ASSERT_FALSE(started) << where;
+            continue;
+        }
+        started = true;
+        if (run.exit_status == 127 && run.standard_error.find("Error:") == std::string::npos &&
+            run.standard_output.empty())
+            continue;  // the loader, not the tool
+        if (run.exit_status == 1 && run.standard_error == "Error: out of memory.\n" &&
+            run.standard_output.empty()) {
+            messages += 1;
+            continue;
+        }
+        ASSERT_EQ(run.exit_status, 0) << where;
+        ASSERT_EQ(run.standard_error, "") << where;
+        ASSERT_TRUE(run.standard_output == c.expected_output) << where;
+        normal_runs += 1;
+    }
+    EXPECT_EQ(normal_runs, 32);
+    RecordProperty("out_of_memory_messages", messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(both, memory_limit, testing::ValuesIn(memory_cases),
+                         [](const testing::TestParamInfo<memory_case>& info) { return std::string(info.param.name); });
+
 }  // namespace
