@@ -262,6 +262,8 @@ const held_case held_cases[] = {
      tally_test::f32({1, 2}), done(2), 0},
     {"tallypack_seek_and_count_stop", &pack_kit, {"-seek", "1", "-count", "1"}, "1 2 3 ", tally_test::f32({2}),
      done(1), 0},
+    {"tallypack_scientific_count_stop", &pack_kit, {"-scientific", "-count", "2"}, "1e3 -2 3 ",
+     tally_test::f32({1000, -2}), done(2), 0},
     {"tallypack_number_too_long", &pack_kit, {}, "1 2\n" + digits_256, tally_test::f32({1, 2}),
      "Float too big - can not fit in buffer at line 1, char 256.", 1},
     {"tallyout_count_stop", &print_kit, {"-count", "2", "-format", "%g "}, tally_test::f32({1, 2, 3}), "1 2 ",
