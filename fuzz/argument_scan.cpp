@@ -63,8 +63,7 @@ constexpr option_entry options[] = {
 constexpr std::string_view usage = "usage\n";
 
 struct expected_scan {
-    bool go_on = true;
-    int status = exit_success;
+    run_end ended;  // the status, if the scan ends the tool
     std::string printed;  // on standard output
     std::string errors;   // on standard error
     bool float64 = false;
@@ -91,7 +90,7 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "help" || argument == "-help") {
-            want.go_on = false;
+            want.ended = exit_success;
             want.printed = std::string(usage);
             return want;
         }
@@ -105,8 +104,7 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
             continue;
         }
         if (i + 1 == arguments.size()) {
-            want.go_on = false;
-            want.status = exit_usage;
+            want.ended = exit_usage;
             want.errors = messages[entry] + "\n";
             return want;
         }
@@ -115,8 +113,7 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
         switch (entry) {
         case 3:  // the folder holds ".", ".." and the files made so far
             if (!name_fits || (value != "." && value != ".." && files.count(value) == 0)) {
-                want.go_on = false;
-                want.status = exit_failure;
+                want.ended = exit_failure;
                 want.errors = "Error: could not open " + value + " for reading.\n";
                 return want;
             }
@@ -125,14 +122,12 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
             break;
         case 4:
             if (!name_fits || value == "." || value == "..") {
-                want.go_on = false;
-                want.status = exit_failure;
+                want.ended = exit_failure;
                 want.errors = "Error: could not open " + value + " for writing.\n";
                 return want;
             }
             if (input_is_file && value == want.input_name) {  // found before the input is truncated
-                want.go_on = false;
-                want.status = exit_failure;
+                want.ended = exit_failure;
                 want.errors = "Error: " + value + " is both the input and the output.\n";
                 return want;
             }
@@ -146,8 +141,7 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
         }
     }
     if (input_is_file && want.input_name == want.output_name) {
-        want.go_on = false;
-        want.status = exit_failure;
+        want.ended = exit_failure;
         want.errors = "Error: " + want.input_name + " is both the input and the output.\n";
     }
     return want;
@@ -215,11 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clear_folder();
 
     const expected_scan want = reference_scan(arguments);
-    if (scanned.has_value() == want.go_on) mismatch("whether the scan goes on");
-    if (scanned && *scanned != want.status) mismatch("exit status");
+    if (scanned.has_value() != want.ended.has_value()) mismatch("whether the scan goes on");
+    if (scanned && *scanned != *want.ended) mismatch("exit status");
     if (message != want.printed) mismatch("text on standard output");
     if (error_message != want.errors) mismatch("message on standard error");
-    if (!want.go_on) return 0;
+    if (want.ended) return 0;
     if ((settings.precision == precision::float64) != want.float64) mismatch("precision");
     if (settings.silent != want.silent) mismatch("silent");
     if (settings.input_name != want.input_name) mismatch("input");

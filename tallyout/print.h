@@ -1,4 +1,5 @@
-// tallyout: prints raw records as text through a printf template.
+// tallyout's template and record loop: the template checked and taken apart
+// once, one value printed through it, and the loop over the records.
 #pragma once
 
 #include <string>
