@@ -10,15 +10,13 @@ namespace {
 
 // The records of a block that the window is sure to take before the next
 // progress line, printed with no check per record: with tallyout's own
-// fields in place when the buffer has room (the output position and the
-// counters kept in locals, as the text is stored through a char pointer,
-// which would make the compiler reload anything in memory), else through
-// format_value. Leaves `at` at the first record not printed, for the
-// general loop.
+// fields in place when the buffer has room (the output position in an
+// output_cursor and the counters in locals), else through format_value.
+// Leaves `at` at the first record not printed, for the general loop.
 template <precision record_precision>
 run_end print_fast_run(const tool_settings& settings, const format_template& parsed,
-                         run_counters& counters, output_buffer& out, const char* records,
-                         std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
+                       run_counters& counters, output_buffer& out, const char* records,
+                       std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     constexpr std::size_t size = record_size(record_precision);
     const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
     while (at < whole) {
@@ -81,8 +79,8 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
 }
 
 run_end print_fast_records(const tool_settings& settings, const format_template& parsed,
-                             run_counters& counters, output_buffer& out, const char* records,
-                             std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
+                           run_counters& counters, output_buffer& out, const char* records,
+                           std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     return settings.precision == precision::float32
                ? print_fast_run<precision::float32>(settings, parsed, counters, out, records, whole,
                                                     until_line_end, at)
