@@ -36,6 +36,7 @@ const tool_kit pack_kit{"tallypack", TALLYPACK_PATH, "1 2 3\n"};
 const tool_kit print_kit{"tallyout", TALLYOUT_PATH, tally_test::f32({1, 2, 3})};
 
 std::string kit_name(const testing::TestParamInfo<const tool_kit*>& info) { return info.param->name; }
+void PrintTo(const tool_kit* kit, std::ostream* out) { *out << kit->name; }
 
 // A shell command line run in a scratch folder, with $0 the tool.
 tool_run run_shell(const tool_kit& kit, const std::string& command, const std::string& folder) {
