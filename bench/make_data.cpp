@@ -2,7 +2,7 @@
 // 64-bit Mersenne Twister (whose output the C++ standard fixes) drives
 // integer-only choices, so no library's floating-point rounding enters.
 //
-//   make_data readings|decimals|coordinates|float32|float64 BYTES > file
+//   make_data readings|decimals|coordinates|scientific|float32|float64 BYTES > file
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +88,41 @@ void coordinates_line(std::string& line) {
     line += '\n';
 }
 
+// A CSV line of 8 signed values as a program prints doubles with %.9g, %g
+// or %.17g (a column each, in turn): 9, 6 or 17 significant digits with
+// trailing zeros dropped, fixed notation for decimal exponents from -4 to
+// below the digit count, else d.ddde+XX; magnitudes from 1e-12 to 1e12 and
+// now and then up to 1e+-300, half of them negative.
+void scientific_line(std::string& line) {
+    static const int precisions[] = {9, 6, 17};
+    for (int field = 0; field < 8; ++field) {
+        if (field != 0) line += ',';
+        if (below(2) == 0) line += '-';
+        const int precision = precisions[field % 3];
+        const int exponent = below(16) == 0 ? static_cast<int>(below(601)) - 300 : static_cast<int>(below(25)) - 12;
+        std::string digits;
+        put_digits(digits, precision, true);
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        const int count = static_cast<int>(digits.size());
+        if (exponent < -4 || exponent >= precision) {
+            line += digits[0];
+            if (count > 1) line += '.' + digits.substr(1);
+            line += exponent < 0 ? "e-" : "e+";
+            const int magnitude = exponent < 0 ? -exponent : exponent;
+            if (magnitude < 10) line += '0';
+            line += std::to_string(magnitude);
+        } else if (exponent < 0) {
+            line += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        } else if (exponent + 1 >= count) {
+            line += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            line += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + '.' +
+                    digits.substr(static_cast<std::size_t>(exponent + 1));
+        }
+    }
+    line += '\n';
+}
+
 // Finite values of either sign with magnitudes from about 1e-4 to 1e6, as
 // measurements are: random bits under a chosen binary exponent.
 void float32_value(std::string& out) {
@@ -107,7 +142,7 @@ void float64_value(std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: make_data readings|decimals|coordinates|float32|float64 BYTES\n", stderr);
+        std::fputs("usage: make_data readings|decimals|coordinates|scientific|float32|float64 BYTES\n", stderr);
         return 2;
     }
     const std::string_view kind = argv[1];
@@ -116,6 +151,7 @@ int main(int argc, char** argv) {
     if (kind == "readings") make = readings_line;
     if (kind == "decimals") make = decimals_line;
     if (kind == "coordinates") make = coordinates_line;
+    if (kind == "scientific") make = scientific_line;
     if (kind == "float32") make = float32_value;
     if (kind == "float64") make = float64_value;
     if (make == nullptr) return 2;

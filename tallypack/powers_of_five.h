@@ -7,10 +7,10 @@
 
 namespace tally {
 
-constexpr int smallest_power_of_five = -342;
-constexpr int largest_power_of_five = 308;
+inline constexpr int smallest_power_of_five = -342;
+inline constexpr int largest_power_of_five = 308;
 
-constexpr std::uint64_t powers_of_five[1302] = {
+inline constexpr std::uint64_t powers_of_five_128[1302] = {
     0xeef453d6923bd65a, 0x113faa2906a13b3f,
     0x9558b4661b6565f8, 0x4ac7ca59a424c507,
     0xbaaee17fa23ebf76, 0x5d79bcf00d2df649,

@@ -7,8 +7,16 @@
 // it, when it was not a number after all) and is then looked at afresh.
 #include "scientific.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert.h"
+#include "words.h"
 
 namespace tally {
 
@@ -37,6 +45,8 @@ enum byte_flag : unsigned {
 constexpr unsigned blocks_sign = digit_flag | point_flag | letter_flag;
 // A word is whole only between bytes that are not these.
 constexpr unsigned joins_word = digit_flag | letter_flag;
+// The bytes a number is made of: a window may begin only after another byte.
+constexpr unsigned token_flags = digit_flag | point_flag | sign_flag | exponent_flag;
 
 constexpr std::array<unsigned char, 256> byte_flags = [] {
     std::array<unsigned char, 256> table{};
@@ -243,6 +253,11 @@ struct block_position {
         }
     }
 
+    // The line ends among the marked bytes of the window at p, in order.
+    void line_ends_in(const char* p, std::uint64_t marks) {
+        for (; marks != 0; marks &= marks - 1) line_end_at(p + lowest_bit(marks));
+    }
+
     // Leaves the scanner's column at that of the byte at p, less back.
     scan_end leave_at(const char* p, std::int64_t back, scan_end how) {
         scanner.column = offset_of(p) - line_start + 1 - back;
@@ -252,11 +267,20 @@ struct block_position {
 
 }  // namespace
 
-scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
-                    run_counters& counters, output_buffer& out, const char* begin,
-                    const char* end) {
-    block_position position{scanner, begin, -scanner.column};
-    for (const char* p = begin; p < end; ++p) {
+namespace {
+
+// Feeds the bytes from p on through the scanner, up to limit, or, when
+// clean_from is before limit, up to the first byte at or after clean_from
+// before which nothing is in progress and the byte before cannot continue
+// a number (where the window scan may take over). Leaves p at the first byte
+// not fed.
+scan_end feed_bytes(block_position& position, const tool_settings& settings, run_counters& counters,
+                    output_buffer& out, const char*& p, const char* limit, const char* clean_from) {
+    scientific_scanner& scanner = position.scanner;
+    for (; p < limit; ++p) {
+        if (p >= clean_from && scanner.state == scientific_state::idle &&
+            !(flags_of(scanner.previous) & token_flags))
+            break;
         const auto c = static_cast<unsigned char>(*p);
         if (flags_of(c) & (line_feed_flag | carriage_return_flag)) position.line_end_at(p);
         const byte_result result = feed_byte(scanner, c);
@@ -267,6 +291,279 @@ scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
         const scan_end taken = take_value(result.value, settings, counters, out);
         if (taken != scan_end::more) return position.leave_at(p, 0, taken);
     }
+    return scan_end::more;
+}
+
+// ---- 64 bytes at a time -------------------------------------------------------
+
+struct window_marks {
+    std::uint64_t digits;
+    std::uint64_t zeros;  // the digit 0
+    std::uint64_t points;
+    std::uint64_t signs;
+    std::uint64_t exponents;  // e and E
+    std::uint64_t letters;    // every ASCII letter, e and E included
+    std::uint64_t word_starts;  // i, I, n and N
+    std::uint64_t line_ends;
+};
+
+inline window_marks mark_window(const char* p) {
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0};
+#if defined(__SSE2__)
+    const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
+    const __m128i above_digits = _mm_set1_epi8(-118);
+    const __m128i letter_shift = _mm_set1_epi8(static_cast<char>('a' + 128));
+    const __m128i above_letters = _mm_set1_epi8(-128 + 26);
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const auto gather = [](__m128i v) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
+    };
+    for (unsigned i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i folded = _mm_or_si128(bytes, lower);
+        const __m128i digits = _mm_cmpgt_epi8(above_digits, _mm_sub_epi8(bytes, digit_shift));
+        const __m128i letters = _mm_cmpgt_epi8(above_letters, _mm_sub_epi8(folded, letter_shift));
+        const __m128i points = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
+        const __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'));
+        const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+        const __m128i exponents = _mm_and_si128(letters, _mm_cmpeq_epi8(folded, _mm_set1_epi8('e')));
+        const __m128i word_starts =
+            _mm_and_si128(letters, _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('i')),
+                                                _mm_cmpeq_epi8(folded, _mm_set1_epi8('n'))));
+        const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        const unsigned shift = 16 * i;
+        m.digits |= gather(digits) << shift;
+        m.points |= gather(points) << shift;
+        m.zeros |= gather(zeros) << shift;
+        m.signs |= gather(signs) << shift;
+        m.exponents |= gather(exponents) << shift;
+        m.letters |= gather(letters) << shift;
+        m.word_starts |= gather(word_starts) << shift;
+        m.line_ends |= gather(line_ends) << shift;
+    }
+#else
+    for (unsigned i = 0; i < chunk_size; ++i) {
+        const unsigned f = flags_of(static_cast<unsigned char>(p[i]));
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (f & digit_flag) m.digits |= bit;
+        if (f & point_flag) m.points |= bit;
+        if (p[i] == '0') m.zeros |= bit;
+        if (f & sign_flag) m.signs |= bit;
+        if (f & exponent_flag) m.exponents |= bit;
+        if (f & letter_flag) m.letters |= bit;
+        if (f & word_start_flag) m.word_starts |= bit;
+        if (f & (line_feed_flag | carriage_return_flag)) m.line_ends |= bit;
+    }
+#endif
+    return m;
+}
+
+// Whether the letters at p spell a whole inf, infinity or nan (p[-1] is
+// known not to join them); up to 9 bytes from p are read.
+inline bool spells_word(const char* p) {
+    const auto is = [&](std::size_t i, char c) { return (p[i] | 0x20) == c; };
+    const auto ends_at = [&](std::size_t i) { return !(flags_of(static_cast<unsigned char>(p[i])) & joins_word); };
+    if (is(0, 'n')) return is(1, 'a') && is(2, 'n') && ends_at(3);
+    if (!(is(0, 'i') && is(1, 'n') && is(2, 'f'))) return false;
+    return ends_at(3) || (is(3, 'i') && is(4, 'n') && is(5, 'i') && is(6, 't') && is(7, 'y') && ends_at(8));
+}
+
+inline std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+// The integer of 1 to 4 exponent digits at p (4 bytes are read).
+inline std::int64_t short_exponent(const char* p, unsigned length) {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    // The digits moved to the top bytes, the first the most significant,
+    // then pairs and the four, as word::eight_digits does.
+    w = (w - 0x30303030u) << (8 * (4 - length));
+    w = w * 10 + (w >> 8);
+    return static_cast<std::int64_t>((w & 0xff) * 100 + ((w >> 16) & 0xff));
+}
+
+// The value of a token (a run of digits, points, signs and e's between other
+// bytes) of the usual shape: a sign that belongs to it, at most 19 digits
+// after its leading zeros, with at most one point, and an exponent of at most
+// 4 digits that ends the token. False for every other token, which the byte
+// scan then takes. The marks are those of the window, the token at start;
+// sign_allowed says whether the byte before the token lets a sign belong.
+inline bool usual_token_value(const char* t, unsigned length, const window_marks& m,
+                              unsigned start, bool sign_allowed, double& value) {
+    const std::uint64_t digits = m.digits >> start;
+    const std::uint64_t points = m.points >> start;
+    const std::uint64_t signs = m.signs >> start;
+    decimal_parts parts;
+    const unsigned i = static_cast<unsigned>(signs & 1);
+    parts.negative = i != 0 && t[0] == '-';
+    bool usual = i == 0 || sign_allowed;
+    const std::uint64_t mantissa_bytes = (digits | points) >> i;
+    const auto mantissa_length = static_cast<unsigned>(std::countr_zero(~mantissa_bytes));
+    const std::uint64_t mantissa_points = (points >> i) & low_bits(mantissa_length);
+    usual &= (mantissa_points & (mantissa_points - 1)) == 0;  // else a cut run
+    // Leading zeros, and a point among them, add nothing to the integer.
+    const auto leading = std::min(static_cast<unsigned>(std::countr_zero(~((m.zeros | m.points) >> (start + i)))),
+                                  mantissa_length);
+    const std::uint64_t kept_points = mantissa_points >> leading;
+    const unsigned kept_length = mantissa_length - leading;
+    const unsigned digit_count = kept_length - (kept_points != 0);
+    usual &= mantissa_length > static_cast<unsigned>(mantissa_points != 0);  // a digit at all
+    usual &= digit_count <= 19;
+    // The exponent: e, an optional sign, then 1 to 4 digits up to the end.
+    const unsigned mark = i + mantissa_length;
+    const bool has_exponent = mark < length;
+    usual &= !has_exponent || ((m.exponents >> (start + mark)) & 1);
+    const unsigned after_mark = mark + has_exponent;
+    const bool exponent_sign = has_exponent && ((signs >> after_mark) & 1);
+    const unsigned first_digit = after_mark + exponent_sign;
+    const auto exponent_length = static_cast<unsigned>(std::countr_zero(~(digits >> first_digit)));
+    usual &= !has_exponent || (exponent_length - 1 < 4 && first_digit + exponent_length == length);
+    if (!usual) [[unlikely]]
+        return false;
+    // Worked out whether there is an exponent or not, and then kept or not:
+    // whether a number has one is as hard to guess as its sign.
+    const std::int64_t written_exponent = short_exponent(t + first_digit, exponent_length == 0 ? 1 : exponent_length);
+    const std::int64_t exponent_magnitude = has_exponent ? written_exponent : 0;
+    std::int64_t exponent = exponent_sign && t[after_mark] == '-' ? -exponent_magnitude : exponent_magnitude;
+    const unsigned first_point = lowest_bit(kept_points | point_limit);
+    parts.significand = digit_count == 0 ? 0 : run_integer(t + i + leading, first_point, digit_count);
+    if (mantissa_points != 0) exponent -= mantissa_length - 1 - lowest_bit(mantissa_points);
+    parts.exponent = exponent;
+    return quick_decimal_value(parts, value);
+}
+
+// The scan by windows of 64 bytes, while 32 bytes beyond the window are in
+// the block. A window starts where nothing is in progress and the byte
+// before cannot continue a number, and takes the tokens that end in it; the
+// next starts at the first token that does not. A window with a whole word,
+// or a token of another shape, goes through the byte scan. Returns more with
+// p at the first byte not scanned, or how the scan ended.
+template <precision record_precision>
+scan_end scan_windows(block_position& position, const tool_settings& settings, run_counters& counters,
+                      output_buffer& out, const char*& p, const char* end) {
+    constexpr std::size_t record = record_size(record_precision);
+    scientific_scanner& scanner = position.scanner;
+    output_cursor cursor = cursor_of(out);
+    std::int64_t room = 0;
+    std::int64_t room_given = 0;
+    const auto sync = [&] {
+        const std::int64_t written_here = room_given - room;
+        cursor.store(out);
+        counters.values_taken += written_here;
+        counters.values_written += written_here;
+        room_given = room;
+    };
+    const auto refill = [&] {
+        cursor.load(out);
+        room = std::min(sure_takes(settings, counters), static_cast<std::int64_t>(cursor.room() / record));
+        room_given = room;
+    };
+    refill();
+    const auto before = [](unsigned n) { return low_bits(n); };
+    const char* const last_window = end - (chunk_size + 32);
+
+    while (p <= last_window) {
+        const window_marks m = mark_window(p);
+        const unsigned char previous = p == position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
+        const std::uint64_t previous_letter = (flags_of(previous) & letter_flag) ? 1 : 0;
+        const std::uint64_t previous_joins = (flags_of(previous) & joins_word) ? 1 : 0;
+        const std::uint64_t tokens = m.digits | m.points | m.signs | m.exponents;
+        // Letters that begin a whole word need the byte scan.
+        std::uint64_t word_starts =
+            m.word_starts & ~(((m.digits | m.letters) << 1) | previous_joins);
+        bool words = false;
+        for (; word_starts != 0; word_starts &= word_starts - 1)
+            if (spells_word(p + lowest_bit(word_starts))) words = true;
+        if (words) [[unlikely]] {
+            sync();
+            scanner.previous = previous;
+            const scan_end fed = feed_bytes(position, settings, counters, out, p, end, p + chunk_size);
+            refill();
+            if (fed != scan_end::more) return fed;
+            continue;
+        }
+        // The bytes before which a letter stands, where a sign cannot belong.
+        const std::uint64_t after_letter = (m.letters << 1) | previous_letter;
+        std::uint64_t starts = tokens & ~(tokens << 1);
+        std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
+        for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+            const unsigned start = lowest_bit(starts);
+            const unsigned length = lowest_bit(ends) + 1 - start;
+            const char* const t = p + start;
+            double value;
+            if (usual_token_value(t, length, m, start, !((after_letter >> start) & 1), value)) [[likely]] {
+                if (room > 0) [[likely]] {
+                    encode_record(value, record_precision, cursor.at());
+                    cursor.used += record;
+                    room -= 1;
+                    continue;
+                }
+                sync();
+                const scan_end taken = take_value(value, settings, counters, out);
+                refill();
+                if (taken != scan_end::more) {
+                    position.line_ends_in(p, m.line_ends & before(start));
+                    return position.leave_at(t + length, 0, taken);
+                }
+                continue;
+            }
+            // Any other token, and the byte after it, through the byte scan.
+            if (((m.digits >> start) & low_bits(length)) == 0) continue;  // no digit: no number
+            sync();
+            scanner.previous = start == 0 ? previous : static_cast<unsigned char>(t[-1]);
+            const char* q = t;
+            scan_end fed = feed_bytes(position, settings, counters, out, q, t + length, end);
+            if (fed == scan_end::more) {
+                const byte_result result = feed_byte(scanner, ' ');
+                if (result.outcome == byte_outcome::value)
+                    fed = take_value(result.value, settings, counters, out);
+            }
+            scanner.state = scientific_state::idle;
+            refill();
+            if (fed != scan_end::more) {
+                position.line_ends_in(p, m.line_ends & before(start));
+                return position.leave_at(t + length, 0, fed);
+            }
+        }
+        // The first token that does not end in the window, or 64 for none.
+        const auto advance = static_cast<unsigned>(std::countr_zero(starts));
+        if (advance == 0) [[unlikely]] {
+            // A token of 64 bytes or more, from the bytes.
+            sync();
+            scanner.previous = previous;
+            const scan_end fed = feed_bytes(position, settings, counters, out, p, end, p + 1);
+            refill();
+            if (fed != scan_end::more) return fed;
+            continue;
+        }
+        position.line_ends_in(p, m.line_ends & before(advance));
+        p += advance;
+    }
+    sync();
+    scanner.previous = p == position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
+    return scan_end::more;
+}
+
+}  // namespace
+
+scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
+                    run_counters& counters, output_buffer& out, const char* begin,
+                    const char* end) {
+    block_position position{scanner, begin, -scanner.column};
+    const char* p = begin;
+    // Up to where the window scan can take over, then windows, then the
+    // rest of the block byte by byte.
+    scan_end scanned = feed_bytes(position, settings, counters, out, p, end, begin);
+    if (scanned != scan_end::more) return scanned;
+    if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
+        scanned = settings.precision == precision::float32
+                      ? scan_windows<precision::float32>(position, settings, counters, out, p, end)
+                      : scan_windows<precision::float64>(position, settings, counters, out, p, end);
+        if (scanned != scan_end::more) return scanned;
+    }
+    scanned = feed_bytes(position, settings, counters, out, p, end, end);
+    if (scanned != scan_end::more) return scanned;
     return position.leave_at(end, 1, scan_end::more);
 }
 

@@ -2,45 +2,13 @@
 // sign, an exponent, or as the words inf, infinity and nan.
 #pragma once
 
+#include "decimal_value.h"
 #include "scan.h"
 
 namespace tally {
 
 // The "-scientific" option's effect.
 bool set_scientific(tool_settings& settings, const char* value);
-
-// ---- Conversion -------------------------------------------------------------
-
-// A decimal number taken apart: its value is (-1 if negative) * significand
-// * 10^exponent, where the significand holds the first 19 significant digits
-// and truncated says whether a digit that is not 0 was dropped after them.
-struct decimal_parts {
-    bool negative = false;
-    std::uint64_t significand = 0;
-    std::int64_t exponent = 0;
-    bool truncated = false;
-};
-
-// The parts of a whole number's text: an optional sign, digits with at most
-// one point and at least one digit, then optionally e or E, an optional sign
-// and at least one digit. Exponents of any length count by value.
-decimal_parts decimal_parts_of(const char* text, std::size_t length);
-
-// The correctly rounded double of the parts when the quick conversions can
-// tell it: exact for a significand up to 2^53 and an exponent within +-22,
-// else by a 128-bit product with a table power of ten (also for underflow to
-// subnormals and zero and overflow to infinity). False when only a longer
-// computation can tell.
-bool quick_decimal_value(const decimal_parts& parts, double& value);
-
-// The correctly rounded double of a whole number's text (as for
-// decimal_parts_of), quick when it can be and else through the standard
-// library: beyond the range of double the infinity of its sign, below it a
-// subnormal or zero of its sign.
-double decimal_number_value(const char* text, std::size_t length);
-
-// The same through the standard library alone, for any such text.
-double library_decimal_value(const char* text, std::size_t length);
 
 // ---- Scanning -----------------------------------------------------------------
 

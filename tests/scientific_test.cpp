@@ -281,6 +281,73 @@ std::string random_text(std::mt19937_64& random) {
     return text;
 }
 
+std::uint64_t random_text_count();
+
+// Long texts, mostly of numbers in the usual shapes between separators, so
+// that the scan goes 64 bytes at a time, with now and then a piece that
+// sends a window or a token to the byte scan.
+std::string random_long_text(std::mt19937_64& random) {
+    static const std::string odd[] = {
+        "inf", "-nan", "Infinity", " in ", "T-5", "x-3", "1.2.3e5", "1e+-3", "1e", "e-", "5..e3",
+        "--3", "-.5", "..", "abc", "\n\r", "1e5e5", "0000000000000000000000012.5", "1e00005",
+        "12345678901234567890123", std::string(70, '7'), std::string(80, '.'), "\xe9-2",
+    };
+    static const char* const separators[] = {",", " ", "\n", ", ", "\t", ";", "\r\n"};
+    std::string text;
+    const std::size_t length = 200 + below(random, 5000);
+    while (text.size() < length) {
+        if (random() % 24 == 0) {
+            text += odd[below(random, std::size(odd))];
+        } else {
+            if (random() % 2) text += '-';
+            const std::size_t digits = 1 + below(random, 19);
+            for (std::size_t i = 0; i < digits; ++i) text += static_cast<char>('0' + random() % 10);
+            if (random() % 2) text.insert(text.size() - below(random, digits + 1), 1, '.');
+            if (random() % 2) {
+                text += random() % 2 ? "e" : "E";
+                if (random() % 2) text += random() % 2 ? '-' : '+';
+                text += std::to_string(below(random, 400));
+            }
+        }
+        text += separators[below(random, std::size(separators))];
+    }
+    return text;
+}
+
+TEST(scientific_scan, long_texts_match_the_reader_in_any_blocks) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(14);
+    const std::uint64_t count = random_text_count() / 10;
+    std::uint64_t failures = 0;
+    for (std::uint64_t n = 0; n < count && failures < 10; ++n) {
+        const std::string text = random_long_text(random);
+        tool_settings settings = scientific_double();
+        if (random() % 2) settings.precision = precision::float32;
+        if (random() % 8 == 0) settings.seek = static_cast<std::int64_t>(below(random, 100));
+        if (random() % 8 == 0) settings.count = static_cast<std::int64_t>(below(random, 300));
+        const scientific_harness::expected_scan expected = expected_for(text, settings);
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = below(random, 3000); at < text.size(); at += 1 + below(random, 3000))
+            cuts.push_back(at);
+        const scan_outcome got = scan_in_blocks(text, cuts, settings);
+        const scan_outcome& want = expected.outcome;
+        bool same = got.values == want.values && got.end == want.end && got.taken == want.taken;
+        if (want.end == scan_end::number_too_long) same = same && got.line == want.line && got.column == want.column;
+        if (n % 4 == 0) {
+            std::string errors;
+            const scan_outcome looped = run_loop(text, settings, errors);
+            same = same && looped.values == want.values && looped.consumed == want.consumed &&
+                   errors.ends_with(expected.report);
+        }
+        if (!same) {
+            ++failures;
+            ADD_FAILURE() << "text: \"" << text << "\" (" << got.values.size() << " values, "
+                          << want.values.size() << " expected)";
+        }
+    }
+    std::printf("long random texts compared: %llu\n", static_cast<unsigned long long>(count));
+}
+
 std::uint64_t random_text_count() {
     const char* text = std::getenv("TALLY_SCIENTIFIC_TEXT_COUNT");
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 20000;

@@ -6,27 +6,43 @@
 // five from a table, and the top bits of the product give the double unless
 // they lie too close to a halfway point to tell. The rare rest goes to the
 // standard library's conversion of the whole text.
-#include <bit>
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
+#pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "convert.h"
 #include "powers_of_five.h"
 #include "powers_of_ten.h"
-#include "scientific.h"
 
 namespace tally {
 
-namespace {
+// A decimal number taken apart: its value is (-1 if negative) * significand
+// * 10^exponent, where the significand holds the first 19 significant digits
+// and truncated says whether a digit that is not 0 was dropped after them.
+struct decimal_parts {
+    bool negative = false;
+    std::uint64_t significand = 0;
+    std::int64_t exponent = 0;
+    bool truncated = false;
+};
 
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// The parts of a whole number's text: an optional sign, digits with at most
+// one point and at least one digit, then optionally e or E, an optional sign
+// and at least one digit. Exponents of any length count by value.
+decimal_parts decimal_parts_of(const char* text, std::size_t length);
 
-constexpr std::int64_t largest_exact_exponent = static_cast<std::int64_t>(largest_exact_power);
+// The correctly rounded double of a whole number's text (as for
+// decimal_parts_of), quick when it can be and else through the standard
+// library: beyond the range of double the infinity of its sign, below it a
+// subnormal or zero of its sign.
+double decimal_number_value(const char* text, std::size_t length);
 
-// An exponent's digits are added up only while it is below this; beyond it
-// every significand gives infinity or zero all the same.
-constexpr std::int64_t exponent_ceiling = 100'000'000;
+// The same through the standard library alone, for any such text.
+double library_decimal_value(const char* text, std::size_t length);
+
+namespace decimal {
 
 constexpr int significand_bits = 52;
 constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << significand_bits;
@@ -58,7 +74,7 @@ inline product_128 multiply(std::uint64_t a, std::uint64_t b) {
 // The bits of the positive double nearest to w * 10^q, by the 128-bit
 // product of w with 5^q: false when the product's truncation could hide
 // which way to round.
-bool product_bits(std::int64_t q, std::uint64_t w, std::uint64_t& bits) {
+inline bool product_bits(std::int64_t q, std::uint64_t w, std::uint64_t& bits) {
     if (w == 0 || q < smallest_power_of_five) {
         bits = 0;
         return true;
@@ -70,12 +86,12 @@ bool product_bits(std::int64_t q, std::uint64_t w, std::uint64_t& bits) {
     const int leading_zeros = std::countl_zero(w);
     w <<= leading_zeros;
     const auto index = static_cast<std::size_t>(2 * (q - smallest_power_of_five));
-    product_128 product = multiply(w, powers_of_five[index]);
+    product_128 product = multiply(w, powers_of_five_128[index]);
     // The 55 top bits decide the rounding; only when all the bits below
     // them are ones could the table's lower word change them.
     constexpr std::uint64_t below_rounding_bits = ~std::uint64_t{0} >> (significand_bits + 3);
     if ((product.high & below_rounding_bits) == below_rounding_bits) {
-        const product_128 second = multiply(w, powers_of_five[index + 1]);
+        const product_128 second = multiply(w, powers_of_five_128[index + 1]);
         product.low += second.high;
         if (second.high > product.low) product.high += 1;
         // Outside these exponents the table's power is itself inexact.
@@ -124,92 +140,42 @@ inline double with_sign(bool negative, std::uint64_t bits) {
     return std::bit_cast<double>(bits | (static_cast<std::uint64_t>(negative) << 63));
 }
 
-}  // namespace
+}  // namespace decimal
 
-decimal_parts decimal_parts_of(const char* text, std::size_t length) {
-    decimal_parts parts;
-    const char* p = text;
-    const char* const end = text + length;
-    if (p < end && (*p == '-' || *p == '+')) parts.negative = *p++ == '-';
-    int significant = 0;  // digits in the significand, leading zeros not counted
-    std::int64_t exponent = 0;
-    const auto digit = [&](unsigned d, bool after_point) {
-        if (significant < 19) {
-            if (significant != 0 || d != 0) {
-                parts.significand = parts.significand * 10 + d;
-                significant += 1;
-            }
-            if (after_point) exponent -= 1;
-        } else {
-            if (d != 0) parts.truncated = true;
-            if (!after_point) exponent += 1;
-        }
-    };
-    for (; p < end && is_digit(*p); ++p) digit(static_cast<unsigned>(*p - '0'), false);
-    if (p < end && *p == '.')
-        for (++p; p < end && is_digit(*p); ++p) digit(static_cast<unsigned>(*p - '0'), true);
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negative_exponent = false;
-        if (p < end && (*p == '-' || *p == '+')) negative_exponent = *p++ == '-';
-        std::int64_t value = 0;
-        for (; p < end && is_digit(*p); ++p)
-            if (value < exponent_ceiling) value = value * 10 + (*p - '0');
-        exponent += negative_exponent ? -value : value;
-    }
-    parts.exponent = exponent;
-    return parts;
-}
-
-bool quick_decimal_value(const decimal_parts& parts, double& value) {
+// The correctly rounded double of the parts when the quick conversions can
+// tell it: exact for a significand up to 2^53 and an exponent within +-22,
+// else by a 128-bit product with a table power of ten (also for underflow to
+// subnormals and zero and overflow to infinity). False when only a longer
+// computation can tell.
+inline bool quick_decimal_value(const decimal_parts& parts, double& value) {
     const std::uint64_t w = parts.significand;
     const std::int64_t q = parts.exponent;
+    constexpr auto largest_exact_exponent = static_cast<std::int64_t>(largest_exact_power);
     if (!parts.truncated && w <= largest_exact_integer && q >= -largest_exact_exponent &&
-        q <= largest_exact_exponent) {
+        q <= largest_exact_exponent) [[likely]] {
         // One rounding of an exact operation on two exact doubles, in double
         // precision itself (32-bit x86 builds use SSE2, not the x87 unit).
+        // Both are worked out and one is chosen, which costs less than a
+        // branch that the signs of random exponents would make miss.
         const double whole = static_cast<double>(static_cast<std::int64_t>(w));
-        const double magnitude = q < 0 ? whole / exact_powers_of_ten[static_cast<std::size_t>(-q)]
-                                         : whole * exact_powers_of_ten[static_cast<std::size_t>(q)];
-        value = parts.negative ? -magnitude : magnitude;
+        const auto up = static_cast<std::size_t>(q < 0 ? 0 : q);
+        const auto down = static_cast<std::size_t>(q < 0 ? -q : 0);
+        const double product = whole * exact_powers_of_ten[up];
+        const double quotient = whole / exact_powers_of_ten[down];
+        const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(q < 0 ? quotient : product);
+        value = decimal::with_sign(parts.negative, magnitude);
         return true;
     }
     std::uint64_t bits;
-    if (!product_bits(q, w, bits)) return false;
+    if (!decimal::product_bits(q, w, bits)) return false;
     if (parts.truncated) {
         // The true significand lies between w and w + 1: when both round
         // alike, so does it.
         std::uint64_t above;
-        if (!product_bits(q, w + 1, above) || above != bits) return false;
+        if (!decimal::product_bits(q, w + 1, above) || above != bits) return false;
     }
-    value = with_sign(parts.negative, bits);
+    value = decimal::with_sign(parts.negative, bits);
     return true;
-}
-
-double library_decimal_value(const char* text, std::size_t length) {
-    const char* const end = text + length;
-    // The library takes a leading minus, not a plus.
-    const char* const start = length != 0 && *text == '+' ? text + 1 : text;
-    double value = 0;
-    const std::from_chars_result result = std::from_chars(start, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Beyond the range it leaves the value alone: infinity when the
-        // leading digit stands at 10^1 or above, else zero; of its sign.
-        const decimal_parts parts = decimal_parts_of(text, length);
-        int digits = 0;
-        for (std::uint64_t w = parts.significand; w != 0; w /= 10) ++digits;
-        const bool large = parts.exponent + digits - 1 > 0;
-        return with_sign(parts.negative, large ? infinity_bits : 0);
-    }
-    return value;
-}
-
-double decimal_number_value(const char* text, std::size_t length) {
-    const decimal_parts parts = decimal_parts_of(text, length);
-    double value;
-    if (quick_decimal_value(parts, value)) [[likely]]
-        return value;
-    return library_decimal_value(text, length);
 }
 
 }  // namespace tally
