@@ -2,9 +2,7 @@
 // loop for runs whose integer is exact, the standard library for the rest.
 #include "convert.h"
 
-#include <charconv>
 #include <limits>
-#include <system_error>
 
 namespace tally {
 
@@ -43,21 +41,13 @@ bool fast_number_value(const char* digits, std::size_t length, double& value) {
     return true;
 }
 
-double library_number_value(const char* digits, std::size_t length) {
-    double value = 0;
-    // The fixed format reads digits with an optional point and fraction and
-    // nothing else, whatever the locale, and stops at a second point.
-    const std::from_chars_result result =
-        std::from_chars(digits, digits + length, value, std::chars_format::fixed);
+double value_past_the_library(const char* digits, const std::from_chars_result& result) {
     if (result.ec == std::errc::invalid_argument) return 0;  // points only
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large for a double rounds to infinity. (No run of 255 characters
-        // is small enough to underflow: the least is 1e-254.)
-        for (const char* p = digits; p < result.ptr && *p != '.'; ++p)
-            if (*p != '0') return std::numeric_limits<double>::infinity();
-        return 0;
-    }
-    return value;
+    // Too large for a double rounds to infinity. (No run of 255 characters
+    // is small enough to underflow: the least is 1e-254.)
+    for (const char* p = digits; p < result.ptr && *p != '.'; ++p)
+        if (*p != '0') return std::numeric_limits<double>::infinity();
+    return 0;
 }
 
 double number_value(const char* digits, std::size_t length) {

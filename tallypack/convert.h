@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,8 +30,23 @@ double number_value(const char* digits, std::size_t length);
 // point, sets value and returns true; returns false for every other run.
 bool fast_number_value(const char* digits, std::size_t length, double& value);
 
-// Any run, through the standard library's correctly rounded conversion.
-double library_number_value(const char* digits, std::size_t length);
+// The value of a run the standard library refused: 0 for points only, and
+// infinity or 0 for one out of the range of double.
+double value_past_the_library(const char* digits, const std::from_chars_result& result);
+
+// Any run, through the standard library's correctly rounded conversion. The
+// call to the library is inline, so that the scanner's loops make it
+// directly; the rare refusals are handled out of line.
+inline double library_number_value(const char* digits, std::size_t length) {
+    double value = 0;
+    // The fixed format reads digits with an optional point and fraction and
+    // nothing else, whatever the locale, and stops at a second point.
+    const std::from_chars_result result =
+        std::from_chars(digits, digits + length, value, std::chars_format::fixed);
+    if (result.ec == std::errc()) [[likely]]
+        return value;
+    return value_past_the_library(digits, result);
+}
 
 // The value of a run of at most 23 bytes with at most one point, whose
 // points are marked (bit i for byte i), read in place: 25 bytes from run
