@@ -38,8 +38,15 @@ int main(int argc, char** argv) {
                 if (std::fwrite(out.data(), 1, used, stdout) != used) return 1;
                 used = 0;
             }
-            const int length = std::snprintf(out.data() + used, out.size() - used, format, value);
-            if (length < 0 || static_cast<std::size_t>(length) >= out.size() - used) return 1;
+            int length = std::snprintf(out.data() + used, out.size() - used, format, value);
+            if (length >= 0 && static_cast<std::size_t>(length) >= out.size() - used) {
+                // A wide field: the buffer written out and made large enough.
+                if (std::fwrite(out.data(), 1, used, stdout) != used) return 1;
+                used = 0;
+                if (static_cast<std::size_t>(length) >= out.size()) out.resize(static_cast<std::size_t>(length) + 1);
+                length = std::snprintf(out.data(), out.size(), format, value);
+            }
+            if (length < 0) return 1;
             used += static_cast<std::size_t>(length);
         }
         kept = available - whole;

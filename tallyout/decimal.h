@@ -90,6 +90,62 @@ inline bool significant_digits(binary_value v, int digits, std::uint64_t& result
     return true;
 }
 
+// ---- %e and %g of up to 19 significant digits, in one product -------------
+
+// The significant digits of a magnitude and the decimal exponent of the
+// rounded value; carried when the rounding carried into a new first digit
+// (9.99...95 to 10.00...0).
+struct significant_parts {
+    std::uint64_t significand;
+    int exponent;
+    bool carried;
+};
+
+#if defined(__SIZEOF_INT128__)
+// The first `count` significant digits (1 to 19) of a normal double with its
+// bits, rounded halfway cases to even, for magnitudes whose scaling is one
+// product of the mantissa and a power of five below 2^63 shifted right: v *
+// 10^k = m * 5^k / 2^drop with 0 <= k <= 27 and 1 <= drop <= 127, which
+// holds from about 1e-11 up to 1e16 for 17 digits. With the exponent
+// estimated one short, the truncated number has a digit too many; then its
+// last digit and the dropped bits round it instead. Both roundings are made
+// and one is chosen, with no branch on the value. False, with nothing set,
+// out of that reach.
+inline bool short_significant_digits(std::uint64_t bits, int count, significant_parts& parts) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) return false;  // zeros, subnormals, infinities, NaNs
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;
+    // v lies in [2^b, 2^(b+1)), b = e + 52; floor(b log10 2) is its decimal
+    // exponent or one less.
+    const int estimate = ((e + 52) * 78913) >> 18;
+    const int k = count - 1 - estimate;
+    const int drop = -(k + e);
+    if (k < 0 || k > largest_scale || drop < 1 || drop > 127) return false;
+    const product_type product = static_cast<product_type>(m) * powers_of_five[static_cast<std::size_t>(k)];
+    // Below 10^(count + 1), so within 64 bits.
+    const std::uint64_t truncated = static_cast<std::uint64_t>(product >> drop);
+    const product_type rest = product & ((product_type{1} << drop) - 1);
+    const product_type half = product_type{1} << (drop - 1);
+    const std::uint64_t limit = integer_powers_of_ten[static_cast<std::size_t>(count)];
+    const std::uint64_t up_short = (rest > half) | ((rest == half) & (truncated & 1));
+    const std::uint64_t tenth = truncated / 10;
+    const std::uint64_t last = truncated - tenth * 10;
+    const std::uint64_t up_long = (last > 5) | ((last == 5) & ((rest != 0) | (tenth & 1)));
+    const bool one_more = truncated >= limit;
+    parts.significand = one_more ? tenth + up_long : truncated + up_short;
+    parts.exponent = estimate + one_more;
+    parts.carried = parts.significand >= limit;
+    if (parts.carried) [[unlikely]] {
+        parts.significand /= 10;
+        parts.exponent += 1;
+    }
+    return true;
+}
+#else
+inline bool short_significant_digits(std::uint64_t, int, significant_parts&) { return false; }
+#endif
+
 // ---- %f with 1 to 8 digits after the point --------------------------------
 
 // For a precision p from 1 to 8, a value below 2^26 whose mantissa ends in

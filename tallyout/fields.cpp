@@ -9,6 +9,7 @@
 #include "fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -115,14 +116,91 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always)
     return p;
 }
 
-// %e and %g from `count` significant digits and their exponent. %g keeps
-// no trailing zeros unless the # flag keeps them, and takes the fixed style
-// for exponents from -4 to below the count; # always prints the point.
-char* put_significant(char* p, std::uint64_t significand, int count, int exponent, char style,
-                      bool upper_case, bool alternate_form) {
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    const char* const first = digits_ending_at(end, significand, count);
+// Appends e+XX (at least two exponent digits, at most three) at p; gives
+// the new end.
+inline char* put_short_exponent(char* p, int exponent, bool upper_case) {
+    p[0] = upper_case ? 'E' : 'e';
+    p[1] = exponent < 0 ? '-' : '+';
+    unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    p += 2;
+    if (magnitude >= 100) [[unlikely]] {
+        *p++ = static_cast<char>('0' + magnitude / 100);
+        magnitude %= 100;
+    }
+    std::memcpy(p, digit_pairs + 2 * magnitude, 2);
+    return p + 2;
+}
+
+inline void store_word(char* p, std::uint64_t word) {
+    std::memcpy(p, &word, 8);  // the host is little-endian: the first byte lowest
+}
+
+// %e and %g as put_significant prints them, for up to 17 digits and with
+// no loop over the digits: the significand is widened to 17 digits (zeros
+// after it), its first digit taken apart and the other 16 made in two
+// groups of eight at once and stored as two words; %g's trailing zeros are
+// counted in those words. Whatever is stored past the field is overwritten
+// or left unused.
+char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent, char style,
+                    bool upper_case, bool alternate_form) {
+    const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(17 - count)];
+    const std::uint64_t first = widened / 10000000000000000;
+    const std::uint64_t rest = widened % 10000000000000000;
+    const std::uint64_t high = eight_digit_values(static_cast<std::uint32_t>(rest / 100000000));
+    const std::uint64_t low = eight_digit_values(static_cast<std::uint32_t>(rest % 100000000));
+    const std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t high_text = high + zeros;
+    const std::uint64_t low_text = low + zeros;
+    const char first_digit = static_cast<char>('0' + first);
+    int kept = count;
+    if (style == 'g') {
+        if (!alternate_form) {
+            // Trailing zeros: the last digit is in the highest byte.
+            const int trailing = low != 0    ? std::countl_zero(low) / 8
+                                 : high != 0 ? 8 + std::countl_zero(high) / 8
+                                             : 16;
+            kept = 17 - trailing;
+        }
+        if (exponent >= -4 && exponent < count) {
+            if (exponent >= 0) {
+                // The first digit and `exponent` more, the point, the rest.
+                p[0] = first_digit;
+                store_word(p + 1, high_text);
+                store_word(p + 9, low_text);
+                p += 1 + exponent;
+                if (kept > exponent + 1 || alternate_form) {
+                    *p = '.';
+                    if (exponent < 16) store_from(p + 1, high_text, low_text, static_cast<unsigned>(exponent));
+                    p += kept - exponent;
+                }
+                return p;
+            }
+            store_word(p, 0x3030303030302e30);  // "0.000000"
+            p += 1 - exponent;
+            p[0] = first_digit;
+            store_word(p + 1, high_text);
+            store_word(p + 9, low_text);
+            return p + kept;
+        }
+    }
+    p[0] = first_digit;
+    if (kept > 1 || alternate_form) {
+        p[1] = '.';
+        store_word(p + 2, high_text);
+        store_word(p + 10, low_text);
+        p += 1 + kept;
+    } else {
+        p += 1;
+    }
+    return put_short_exponent(p, exponent, upper_case);
+}
+
+// %e and %g from `count` significant digits as text (at first) and their
+// exponent. %g keeps no trailing zeros unless the # flag keeps them, and
+// takes the fixed style for exponents from -4 to below the count; # always
+// prints the point.
+char* lay_out_significant(char* p, const char* first, int count, int exponent, char style,
+                          bool upper_case, bool alternate_form) {
     if (style == 'g') {
         int kept = count;
         while (!alternate_form && kept > 1 && first[kept - 1] == '0') --kept;
@@ -154,6 +232,43 @@ char* put_significant(char* p, std::uint64_t significand, int count, int exponen
         p += count - 1;
     }
     return put_exponent(p, exponent, upper_case);
+}
+
+// The same from the significand as an integer of `count` digits (to 19).
+char* put_significant(char* p, std::uint64_t significand, int count, int exponent, char style,
+                      bool upper_case, bool alternate_form) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* const first = digits_ending_at(end, significand, count);
+    return lay_out_significant(p, first, count, exponent, style, upper_case, alternate_form);
+}
+
+// %#g beyond the integer scaling: `count` significant digits from
+// std::to_chars in the e style (which rounds as printf does), laid out as
+// %#g lays them out. The C library prints one case otherwise: a rounding
+// carry into an exponent equal to the count (%#g of 999999.95 is 1.e+06),
+// which shows as the digits 1000...0 with that exponent; snprintf prints
+// those.
+char* put_alternate_general(const field_plan& plan, double magnitude, int count, char* p) {
+    char text[longest_core_field];
+    const char* const end =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1).ptr;
+    // d.ddd...e+XX, or de+XX for one digit.
+    const char* e = end;
+    while (*--e != 'e') {
+    }
+    int exponent = 0;
+    for (const char* c = e + 2; c < end; ++c) exponent = exponent * 10 + (*c - '0');
+    if (e[1] == '-') exponent = -exponent;
+    char* const digits = text + 1;  // the first digit moved over the point
+    digits[0] = text[0];
+    if (exponent == count && digits[0] == '1' &&
+        std::all_of(digits + 1, digits + count, [](char c) { return c == '0'; })) [[unlikely]] {
+        const int length = std::snprintf(p, longest_core_field, plan.upper_case ? "%#.*G" : "%#.*g",
+                                         count, magnitude);
+        return p + (length > 0 ? length : 0);
+    }
+    return lay_out_significant(p, digits, count, exponent, 'g', plan.upper_case, true);
 }
 
 // %a: the mantissa in hexadecimal, 1.hhh (0.hhh for subnormals, 0 for
@@ -220,6 +335,9 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
             int exponent = 0;
             if (v.mantissa == 0 || significant_digits(v, count, significand, exponent)) {
                 if (v.mantissa == 0) significand = 0;
+                if (count <= 17)
+                    return put_seventeen(p, significand, count, exponent, plan.style, plan.upper_case,
+                                         plan.spec.alternate_form);
                 return put_significant(p, significand, count, exponent, plan.style, plan.upper_case,
                                        plan.spec.alternate_form);
             }
@@ -234,13 +352,9 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
                                      : plan.style == 'e' ? std::chars_format::scientific
                                                          : std::chars_format::general;
     const int precision = plan.style == 'g' ? std::max(plan.precision, 1) : plan.precision;
-    if (plan.spec.alternate_form && plan.style == 'g') {
-        // to_chars has no # and drops the zeros that # keeps: printf then.
-        const int length = std::snprintf(p, longest_field, plan.upper_case ? "%#.*G" : "%#.*g",
-                                         precision, magnitude);
-        return p + (length > 0 ? length : 0);
-    }
-    char* end = std::to_chars(p, p + longest_field - 1, magnitude, format, precision).ptr;
+    // to_chars has no # and drops the zeros that # keeps.
+    if (plan.spec.alternate_form && plan.style == 'g') return put_alternate_general(plan, magnitude, precision, p);
+    char* end = std::to_chars(p, p + longest_core_field - 2, magnitude, format, precision).ptr;
     if (plan.spec.alternate_form && precision == 0) {
         // # keeps the point that a precision of 0 leaves out: after the
         // digits in %f, after the first digit in %e.
@@ -257,11 +371,37 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
 
 }  // namespace
 
-bool plan_field(const conversion_spec& spec, field_plan& plan) {
+std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    significant_parts parts;
+    if (!short_significant_digits(bits, plan.significant_count, parts)) return 0;
+    // With # the C library prints %g's carry into an exponent that makes it
+    // the e style with no digit after the point (1.e+06 for %#g of
+    // 999999.95); print_any_field leaves that case to snprintf.
+    if (parts.carried && plan.style == 'g' && plan.spec.alternate_form) [[unlikely]]
+        return 0;
+    // The sign without a branch, as in print_short_fixed.
+    char* p = text;
+    const char sign_mask = static_cast<char>(0 - (bits >> 63));
+    const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
+    *p = sign;
+    const std::size_t sign_length = sign != 0;
+    p += sign_length;
+    p = put_seventeen(p, parts.significand, plan.significant_count, parts.exponent, plan.style,
+                      plan.upper_case, plan.spec.alternate_form);
+    const std::size_t length = static_cast<std::size_t>(p - text);
+    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
+        return length;
+    return pad_field(plan, text, length, sign_length);
+}
+
+namespace {
+
+bool plan_any_field(const conversion_spec& spec, int largest_width, int largest_precision, field_plan& plan) {
     const char letter = spec.letter;
     const bool known = letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E' ||
                        letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-    if (!known || spec.width > small_field_limit || spec.precision > small_field_limit) return false;
+    if (!known || spec.width > largest_width || spec.precision > largest_precision) return false;
     plan.spec = spec;
     plan.style = static_cast<char>(letter | 0x20);  // lower case
     plan.upper_case = letter != plan.style;
@@ -271,7 +411,21 @@ bool plan_field(const conversion_spec& spec, field_plan& plan) {
     plan.short_fixed = plan.style == 'f' && plan.precision >= 1 && plan.precision <= 8;
     if (plan.short_fixed) plan.scale = short_fixed_scale_of(plan.precision);
     plan.positive_sign = spec.plus_sign ? '+' : spec.space_sign ? ' ' : 0;
+    if (plan.style == 'e' || plan.style == 'g') {
+        plan.significant_count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
+        plan.short_significant = plan.significant_count <= 17;
+    }
     return true;
+}
+
+}  // namespace
+
+bool plan_field(const conversion_spec& spec, field_plan& plan) {
+    return plan_any_field(spec, small_field_limit, small_field_limit, plan);
+}
+
+bool plan_core_field(const conversion_spec& spec, field_plan& plan) {
+    return plan_any_field(spec, 0, exact_fixed_digits, plan);
 }
 
 std::size_t print_any_field(const field_plan& plan, double value, char* text) {

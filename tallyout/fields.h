@@ -38,6 +38,18 @@ constexpr int small_field_limit = 512;
 constexpr std::size_t longest_field = 1024;
 static_assert(longest_field >= 1 + 309 + 1 + small_field_limit);
 
+// A double's exact decimal expansion has at most this many digits after
+// the point, and at most this many significant digits; its hexadecimal one
+// has 13 after the point. Any digit asked for beyond them is 0.
+constexpr int exact_fixed_digits = 1074;
+constexpr int exact_significant_digits = 767;
+constexpr int exact_hexadecimal_digits = 13;
+
+// The longest text of a core field (see plan_core_field): a sign, 309
+// integer digits, a point and 1074 more, with room to spare.
+constexpr std::size_t longest_core_field = 1400;
+static_assert(longest_core_field >= 1 + 309 + 1 + exact_fixed_digits);
+
 // A small conversion of one of f, F, e, E, g, G, a, A, planned once for the
 // printing here.
 struct field_plan {
@@ -51,6 +63,9 @@ struct field_plan {
     // %f with 1 to 8 digits after the point, printed by print_short_fixed.
     bool short_fixed = false;
     short_fixed_scale scale;  // its scaling, when short_fixed
+    // %e and %g of up to 17 significant digits, printed by print_short_significant.
+    bool short_significant = false;
+    int significant_count = 1;  // %e's precision + 1, %g's precision (at least 1)
 };
 
 // Whether the conversion can be printed here: one of f, F, e, E, g, G, a, A
@@ -58,9 +73,21 @@ struct field_plan {
 // when it can.
 bool plan_field(const conversion_spec& spec, field_plan& plan);
 
-// Writes the field of a value at text (longest_field bytes there at least)
-// and gives its length: the bytes printf writes for the conversion.
+// The core of a wide field: a conversion with no width and a precision of
+// at most exact_fixed_digits, whose text is at most longest_core_field
+// bytes. The wide printing asks for no more digits than are exact and adds
+// the zeros and padding beyond them itself.
+bool plan_core_field(const conversion_spec& spec, field_plan& plan);
+
+// Writes the field of a value at text (longest_field bytes there at least,
+// longest_core_field for a core field) and gives its length: the bytes
+// printf writes for the conversion.
 std::size_t print_any_field(const field_plan& plan, double value, char* text);
+
+// %e and %g of up to 17 significant digits (plan.short_significant) for a
+// value the one-product scaling of decimal.h reaches; gives 0, having
+// written nothing that counts, for any other value.
+std::size_t print_short_significant(const field_plan& plan, double value, char* text);
 
 // Pads a finite field of `length` bytes at text, `sign` of them a sign, to
 // the plan's width; gives the new length.
@@ -119,6 +146,10 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
 inline std::size_t print_field(const field_plan& plan, double value, char* text) {
     if (plan.short_fixed) {
         const std::size_t length = print_short_fixed(plan, value, text);
+        if (length != 0) [[likely]]
+            return length;
+    } else if (plan.short_significant) {
+        const std::size_t length = print_short_significant(plan, value, text);
         if (length != 0) [[likely]]
             return length;
     }

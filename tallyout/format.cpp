@@ -28,30 +28,29 @@ long long read_decimal(std::string_view text, std::size_t& at) {
 
 constexpr std::string_view conversion_letters = "fFeEgGaA";
 
-// The exact decimal expansion of a double has at most 1074 digits after the
-// point and 767 significant digits, and its hexadecimal one 13 digits after
-// the point; in %g style the point moves by at most 308 places. So printing
-// with a precision of 1500 rounds nothing, and every digit beyond it is 0.
-constexpr int precision_cap = 1500;
-
+// A wide field's core: the same conversion with no width and no more
+// digits than a double's exact expansion has (1074 after the point in %f,
+// 767 significant ones in %e and %g, 13 hexadecimal ones in %a), so that
+// nothing beyond them is rounded and every digit beyond them is 0. Those
+// zeros and the padding are added when the field is printed.
 void plan_wide_field(format_template& parsed) {
     const conversion_spec& spec = parsed.spec;
     parsed.wide = spec.width > small_field_limit || spec.precision > small_field_limit;
     if (!parsed.wide) return;
-    char capped[32];
-    std::size_t length = 0;
-    capped[length++] = '%';
-    if (spec.plus_sign) capped[length++] = '+';
-    if (spec.space_sign) capped[length++] = ' ';
-    if (spec.alternate_form) capped[length++] = '#';
-    if (spec.precision >= 0)
-        length += static_cast<std::size_t>(std::snprintf(capped + length, sizeof capped - length, ".%d",
-                                                         std::min(spec.precision, precision_cap)));
-    capped[length++] = spec.letter;
-    parsed.capped_conversion.assign(capped, length);
+    const char style = static_cast<char>(spec.letter | 0x20);
+    const int cap = style == 'f'   ? exact_fixed_digits
+                    : style == 'e' ? exact_significant_digits - 1
+                    : style == 'g' ? exact_significant_digits
+                                   : exact_hexadecimal_digits;
+    conversion_spec core = spec;
+    core.width = -1;
+    core.zero_pad = false;
+    core.left_justify = false;
+    core.precision = std::min(spec.precision, cap);
+    plan_core_field(core, parsed.field);
     // %g drops trailing zeros unless # keeps them.
-    const bool keeps_zeros = (spec.letter != 'g' && spec.letter != 'G') || spec.alternate_form;
-    if (keeps_zeros && spec.precision > precision_cap) parsed.zeros_beyond_cap = spec.precision - precision_cap;
+    const bool keeps_zeros = style != 'g' || spec.alternate_form;
+    if (keeps_zeros && spec.precision > cap) parsed.zeros_beyond_cap = spec.precision - cap;
 }
 
 bool append_repeated(output_buffer& out, char c, long long count) {
@@ -64,22 +63,28 @@ bool append_repeated(output_buffer& out, char c, long long count) {
 }
 
 // A field printed in pieces, in bounded memory whatever its width and
-// precision: printf gives the digits up to the precision cap, and the zeros
-// beyond it and the padding are added here as printf would place them.
+// precision: the core field gives the exact digits, and the zeros beyond
+// them and the padding are added here as printf places them.
 bool format_wide_field(const format_template& parsed, double value, output_buffer& out) {
     const conversion_spec& spec = parsed.spec;
-    char core[2048];  // at most 309 integer digits, a point and 1500 more
-    const int printed = std::snprintf(core, sizeof core, parsed.capped_conversion.c_str(), value);
-    if (printed < 0 || static_cast<std::size_t>(printed) >= sizeof core) return false;
-    const std::string_view digits(core, static_cast<std::size_t>(printed));
+    char core[longest_core_field];
+    const std::size_t printed = print_field(parsed.field, value, core);
+    const std::string_view digits(core, printed);
     const bool finite = std::isfinite(value);
     const long long zeros = finite ? parsed.zeros_beyond_cap : 0;
-    // The zeros go before the exponent, or at the end in fixed style.
+    // The zeros go before the exponent, or at the end in fixed style. An
+    // exponent is among the last 7 bytes (e-308, p-1074).
     const bool hexadecimal = spec.letter == 'a' || spec.letter == 'A';
-    std::size_t exponent = digits.find_last_of(hexadecimal ? "pP" : "eE");
-    if (!finite || exponent == std::string_view::npos) exponent = digits.size();
+    const char exponent_letter = hexadecimal ? 'p' : 'e';
+    std::size_t exponent = digits.size();
+    if (finite && (spec.letter | 0x20) != 'f')
+        for (std::size_t at = digits.size(); at > 0 && at + 7 >= digits.size(); --at)
+            if ((digits[at - 1] | 0x20) == exponent_letter) {
+                exponent = at - 1;
+                break;
+            }
 
-    const long long body = printed + zeros;
+    const long long body = static_cast<long long>(printed) + zeros;
     const long long padding = spec.width > body ? spec.width - body : 0;
     const long long total = static_cast<long long>(parsed.before.size() + parsed.after.size()) + body + padding;
     if (total > INT_MAX) return false;  // more than printf can print

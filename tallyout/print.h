@@ -22,12 +22,13 @@ struct format_template {
     // Its parts, as the printing reads them.
     conversion_spec spec;
     // Fields too large for a small buffer are printed piecewise (see
-    // format_value): the conversion without width and with its precision
-    // capped, and the zeros beyond the cap that a finite value gets.
+    // format_value): the plan of their core (the conversion without width,
+    // its precision capped to the exact digits) and the zeros beyond the cap
+    // that a finite value gets.
     bool wide = false;
-    std::string capped_conversion;
     long long zeros_beyond_cap = 0;
-    // Small fields (see small_field_limit) are printed by tallyout itself.
+    // Small fields (see small_field_limit) are printed by tallyout itself,
+    // by this plan (for a wide field, its core's plan).
     bool fast = false;
     field_plan field;
 };

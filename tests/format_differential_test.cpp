@@ -1,6 +1,6 @@
 // tallyout's own printing against snprintf: random templates of every
 // conversion letter, flag, width and precision (fields of more than 512
-// characters go to snprintf) over random bit patterns and the hard values:
+// characters are printed in pieces, tested on their own below) over random bit patterns and the hard values:
 // every exponent, NaNs, infinities, zeros, subnormals and exact decimal
 // ties.
 //
@@ -17,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print.h"
@@ -147,6 +148,9 @@ struct difference {
 struct differential_result {
     std::uint64_t compared = 0;
     std::uint64_t fast = 0;  // values printed by tallyout itself
+    // Of those, the values each short path took (the rest went the general way).
+    std::uint64_t short_fixed = 0;
+    std::uint64_t short_significant = 0;
     std::vector<difference> differences;
 };
 
@@ -176,7 +180,15 @@ void compare_values(std::mt19937_64& random, std::uint64_t count, differential_r
             const std::string got(out.bytes.data(), out.used);
             if (got != want) result.differences.push_back({conversion, value, want, got});
             result.compared += 1;
-            if (parsed.fast) result.fast += 1;
+            if (parsed.fast) {
+                result.fast += 1;
+                char scratch[longest_field];
+                if (parsed.field.short_fixed && print_short_fixed(parsed.field, value, scratch) != 0)
+                    result.short_fixed += 1;
+                if (parsed.field.short_significant &&
+                    print_short_significant(parsed.field, value, scratch) != 0)
+                    result.short_significant += 1;
+            }
         }
     }
 }
@@ -189,13 +201,20 @@ TEST(format_value, prints_what_snprintf_prints) {
     for (const differential_result& r : results) {
         total.compared += r.compared;
         total.fast += r.fast;
+        total.short_fixed += r.short_fixed;
+        total.short_significant += r.short_significant;
         total.differences.insert(total.differences.end(), r.differences.begin(), r.differences.end());
     }
-    std::printf("compared %llu values (%llu printed without snprintf), %zu differences\n",
+    std::printf("compared %llu values (%llu printed without snprintf: %llu by the short %%f path, "
+                "%llu by the short %%e and %%g path), %zu differences\n",
                 static_cast<unsigned long long>(total.compared),
-                static_cast<unsigned long long>(total.fast), total.differences.size());
+                static_cast<unsigned long long>(total.fast),
+                static_cast<unsigned long long>(total.short_fixed),
+                static_cast<unsigned long long>(total.short_significant), total.differences.size());
     EXPECT_EQ(total.compared, count);
     EXPECT_GT(total.fast, count / 2);
+    EXPECT_GT(total.short_fixed, count / 100);
+    EXPECT_GT(total.short_significant, count / 10);
     for (const difference& d : total.differences) {
         std::uint64_t bits;
         std::memcpy(&bits, &d.value, sizeof bits);
@@ -236,6 +255,172 @@ TEST(format_value, short_fixed_floats_print_what_snprintf_prints) {
         }
     }
     EXPECT_GT(compared, 1'000'000u);
+    for (const std::string& d : differences) ADD_FAILURE() << d;
+}
+
+// The short paths on their own, each over the values it takes: for %e and
+// %g of up to 17 digits, doubles of every bit pattern with binary exponents
+// from 2^-40 to 2^56 (around the path's reach, so its edges are crossed)
+// and floats widened; for %f of 1 to 8 digits, floats and doubles below
+// 2^26 whose low bits it needs are zero. Each value is printed by the path
+// alone and compared with snprintf where the path takes it.
+// TALLY_SHORT_PATH_COUNT sets the values per path for a long run.
+struct path_result {
+    std::uint64_t taken = 0;
+    std::vector<std::string> differences;
+};
+
+std::string short_path_conversion(std::mt19937_64& random, bool significant) {
+    std::string text = "%";
+    static constexpr char flags[] = {'-', '+', ' ', '0', '#'};
+    for (const char flag : flags)
+        if (below(random, 4) == 0) text += flag;
+    if (below(random, 4) == 0) text += std::to_string(below(random, 30));
+    if (significant) {
+        const std::uint64_t precision = below(random, 18);  // 17: none, so 6
+        if (precision < 17) text += "." + std::to_string(precision);
+        text += "eEgG"[below(random, 4)];
+    } else {
+        text += "." + std::to_string(1 + below(random, 8));
+        text += "fF"[below(random, 2)];
+    }
+    return text;
+}
+
+double short_path_value(std::mt19937_64& random, bool significant) {
+    const std::uint64_t sign = below(random, 2) << 63;
+    if (below(random, 4) == 0) {  // a float
+        const auto exponent =
+            static_cast<std::uint32_t>(significant ? 127 - 40 + below(random, 97) : below(random, 127 + 26));
+        const std::uint32_t bits = exponent << 23 | static_cast<std::uint32_t>(random() & 0x7fffff);
+        float single;
+        std::memcpy(&single, &bits, sizeof single);
+        return sign != 0 ? -static_cast<double>(single) : static_cast<double>(single);
+    }
+    const std::uint64_t exponent = significant ? 1023 - 40 + below(random, 97) : below(random, 1023 + 26);
+    std::uint64_t fraction = random() & ((std::uint64_t{1} << 52) - 1);
+    if (!significant) fraction &= ~std::uint64_t{0} << 19;  // the low bits %f's path needs zero
+    return from_bits(sign | exponent << 52 | fraction);
+}
+
+void compare_short_path(std::mt19937_64& random, bool significant, std::uint64_t count, path_result& result) {
+    std::vector<char> expected(2048);
+    char text[longest_field];
+    for (std::uint64_t done = 0; done < count && result.differences.size() < 20;) {
+        const std::string conversion = short_path_conversion(random, significant);
+        format_template parsed;
+        if (!check_format_template(conversion, parsed) || !parsed.fast) {
+            result.differences.push_back(conversion + " is not a fast template");
+            return;
+        }
+        for (int i = 0; i < 64 && done < count; ++i) {
+            const double value = short_path_value(random, significant);
+            const std::size_t length = significant ? print_short_significant(parsed.field, value, text)
+                                                   : print_short_fixed(parsed.field, value, text);
+            if (length == 0) continue;
+            done += 1;
+            result.taken += 1;
+            const int want = std::snprintf(expected.data(), expected.size(), conversion.c_str(), value);
+            if (std::string_view(text, length) !=
+                std::string_view(expected.data(), static_cast<std::size_t>(want))) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                result.differences.push_back(conversion + " of the bits " + std::to_string(bits) + ": \"" +
+                                             std::string(text, length) + "\" instead of \"" +
+                                             std::string(expected.data(), static_cast<std::size_t>(want)) + "\"");
+            }
+        }
+    }
+}
+
+TEST(format_value, short_paths_print_what_snprintf_prints) {
+    const std::uint64_t count = sharded_run::case_count("TALLY_SHORT_PATH_COUNT", 200000);
+    for (const bool significant : {false, true}) {
+        const std::vector<path_result> results = sharded_run::run<path_result>(
+            count, [significant](std::mt19937_64& random, std::uint64_t share, path_result& result) {
+                compare_short_path(random, significant, share, result);
+            });
+        std::uint64_t taken = 0;
+        std::vector<std::string> differences;
+        for (const path_result& r : results) {
+            taken += r.taken;
+            differences.insert(differences.end(), r.differences.begin(), r.differences.end());
+        }
+        std::printf("short %s path: compared %llu values, %zu differences\n",
+                    significant ? "%e and %g" : "%f", static_cast<unsigned long long>(taken),
+                    differences.size());
+        EXPECT_EQ(taken, count);
+        for (const std::string& d : differences) ADD_FAILURE() << d;
+    }
+}
+
+// Wide fields (width or precision over 512) against snprintf: random
+// conversions of every letter and flag with widths and precisions up to a
+// few thousand, around the exact digit counts (1074 after the point, 767
+// significant, 13 hexadecimal), over the values of every kind.
+// TALLY_WIDE_DIFFERENTIAL_COUNT sets the values for a long run.
+std::string make_wide_conversion(std::mt19937_64& random) {
+    std::string text = "%";
+    static constexpr char flags[] = {'-', '+', ' ', '0', '#'};
+    for (const char flag : flags)
+        if (below(random, 4) == 0) text += flag;
+    static constexpr int edges[] = {512, 513, 766, 767, 768, 1073, 1074, 1075, 1500};
+    const auto size = [&]() -> std::string {
+        switch (below(random, 4)) {
+        case 0:
+            return std::to_string(edges[below(random, std::size(edges))] + static_cast<int>(below(random, 3)) - 1);
+        case 1:
+            return std::to_string(below(random, 4000));
+        default:
+            return std::to_string(below(random, 1300));
+        }
+    };
+    const bool wide_width = below(random, 2) == 0;
+    if (wide_width || below(random, 2) == 0) text += size();
+    if (!wide_width || below(random, 2) == 0) text += "." + size();
+    text += "fFeEgGaA"[below(random, 8)];
+    return text;
+}
+
+void compare_wide_values(std::mt19937_64& random, std::uint64_t count, path_result& result) {
+    std::vector<char> expected(1 << 14);
+    std::vector<char> output_bytes(1 << 14);
+    output_buffer out{nullptr, output_bytes, 0, false};
+    for (std::uint64_t done = 0; done < count && result.differences.size() < 20;) {
+        const std::string conversion = make_wide_conversion(random);
+        format_template parsed;
+        if (!check_format_template(conversion, parsed)) {
+            result.differences.push_back(conversion + " refused");
+            return;
+        }
+        for (int i = 0; i < 16 && done < count; ++i, ++done) {
+            const double value = make_value(random);
+            out.used = 0;
+            const bool printed = format_value(parsed, value, out);
+            const int want = std::snprintf(expected.data(), expected.size(), conversion.c_str(), value);
+            if (!printed || std::string_view(out.bytes.data(), out.used) !=
+                                std::string_view(expected.data(), static_cast<std::size_t>(want))) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                result.differences.push_back(conversion + " of the bits " + std::to_string(bits) + " differs");
+            }
+            if (parsed.wide) result.taken += 1;
+        }
+    }
+}
+
+TEST(format_value, wide_fields_print_what_snprintf_prints) {
+    const std::uint64_t count = sharded_run::case_count("TALLY_WIDE_DIFFERENTIAL_COUNT", 20000);
+    const std::vector<path_result> results = sharded_run::run<path_result>(count, compare_wide_values);
+    std::uint64_t taken = 0;
+    std::vector<std::string> differences;
+    for (const path_result& r : results) {
+        taken += r.taken;
+        differences.insert(differences.end(), r.differences.begin(), r.differences.end());
+    }
+    std::printf("wide fields: compared %llu values, %zu differences\n", static_cast<unsigned long long>(taken),
+                differences.size());
+    EXPECT_GT(taken, count / 2);
     for (const std::string& d : differences) ADD_FAILURE() << d;
 }
 
