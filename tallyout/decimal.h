@@ -101,6 +101,14 @@ struct significant_parts {
     bool carried;
 };
 
+// Whether the build has the 128-bit integers of short_significant_digits
+// (a 32-bit build has not: its values all go the general way).
+#if defined(__SIZEOF_INT128__)
+inline constexpr bool has_short_significant_digits = true;
+#else
+inline constexpr bool has_short_significant_digits = false;
+#endif
+
 #if defined(__SIZEOF_INT128__)
 // The first `count` significant digits (1 to 19) of a normal double with its
 // bits, rounded halfway cases to even, for magnitudes whose scaling is one
@@ -122,7 +130,7 @@ inline bool short_significant_digits(std::uint64_t bits, int count, significant_
     const int k = count - 1 - estimate;
     const int drop = -(k + e);
     if (k < 0 || k > largest_scale || drop < 1 || drop > 127) return false;
-    const product_type product = static_cast<product_type>(m) * powers_of_five[static_cast<std::size_t>(k)];
+    const product_type product = static_cast<product_type>(m) * small_powers_of_five[static_cast<std::size_t>(k)];
     // Below 10^(count + 1), so within 64 bits.
     const std::uint64_t truncated = static_cast<std::uint64_t>(product >> drop);
     const product_type rest = product & ((product_type{1} << drop) - 1);

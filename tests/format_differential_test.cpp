@@ -214,7 +214,9 @@ TEST(format_value, prints_what_snprintf_prints) {
     EXPECT_EQ(total.compared, count);
     EXPECT_GT(total.fast, count / 2);
     EXPECT_GT(total.short_fixed, count / 100);
-    EXPECT_GT(total.short_significant, count / 10);
+    if (has_short_significant_digits) {
+        EXPECT_GT(total.short_significant, count / 10);
+    }
     for (const difference& d : total.differences) {
         std::uint64_t bits;
         std::memcpy(&bits, &d.value, sizeof bits);
@@ -306,14 +308,16 @@ double short_path_value(std::mt19937_64& random, bool significant) {
 void compare_short_path(std::mt19937_64& random, bool significant, std::uint64_t count, path_result& result) {
     std::vector<char> expected(2048);
     char text[longest_field];
-    for (std::uint64_t done = 0; done < count && result.differences.size() < 20;) {
+    // The path takes most of these values; the tries are bounded all the same.
+    std::uint64_t tries = 0;
+    for (std::uint64_t done = 0; done < count && tries < 4 * count + 1000 && result.differences.size() < 20;) {
         const std::string conversion = short_path_conversion(random, significant);
         format_template parsed;
         if (!check_format_template(conversion, parsed) || !parsed.fast) {
             result.differences.push_back(conversion + " is not a fast template");
             return;
         }
-        for (int i = 0; i < 64 && done < count; ++i) {
+        for (int i = 0; i < 64 && done < count; ++i, ++tries) {
             const double value = short_path_value(random, significant);
             const std::size_t length = significant ? print_short_significant(parsed.field, value, text)
                                                    : print_short_fixed(parsed.field, value, text);
@@ -336,6 +340,7 @@ void compare_short_path(std::mt19937_64& random, bool significant, std::uint64_t
 TEST(format_value, short_paths_print_what_snprintf_prints) {
     const std::uint64_t count = sharded_run::case_count("TALLY_SHORT_PATH_COUNT", 200000);
     for (const bool significant : {false, true}) {
+        if (significant && !has_short_significant_digits) continue;  // a 32-bit build
         const std::vector<path_result> results = sharded_run::run<path_result>(
             count, [significant](std::mt19937_64& random, std::uint64_t share, path_result& result) {
                 compare_short_path(random, significant, share, result);
