@@ -297,18 +297,16 @@ scan_end feed_bytes(block_position& position, const tool_settings& settings, run
 // ---- 64 bytes at a time -------------------------------------------------------
 
 struct window_marks {
+    std::uint64_t tokens;   // digits, points, signs, e and E
     std::uint64_t digits;
-    std::uint64_t zeros;  // the digit 0
+    std::uint64_t zeros;    // the digit 0
     std::uint64_t points;
-    std::uint64_t signs;
-    std::uint64_t exponents;  // e and E
-    std::uint64_t letters;    // every ASCII letter, e and E included
-    std::uint64_t word_starts;  // i, I, n and N
+    std::uint64_t letters;  // the ASCII letters but e and E
     std::uint64_t line_ends;
 };
 
 inline window_marks mark_window(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0};
 #if defined(__SSE2__)
     const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
     const __m128i above_digits = _mm_set1_epi8(-118);
@@ -322,38 +320,34 @@ inline window_marks mark_window(const char* p) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i folded = _mm_or_si128(bytes, lower);
         const __m128i digits = _mm_cmpgt_epi8(above_digits, _mm_sub_epi8(bytes, digit_shift));
-        const __m128i letters = _mm_cmpgt_epi8(above_letters, _mm_sub_epi8(folded, letter_shift));
         const __m128i points = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
         const __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'));
+        // Only e and E fold to e.
+        const __m128i exponents = _mm_cmpeq_epi8(folded, _mm_set1_epi8('e'));
         const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
-        const __m128i exponents = _mm_and_si128(letters, _mm_cmpeq_epi8(folded, _mm_set1_epi8('e')));
-        const __m128i word_starts =
-            _mm_and_si128(letters, _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('i')),
-                                                _mm_cmpeq_epi8(folded, _mm_set1_epi8('n'))));
+        const __m128i tokens = _mm_or_si128(_mm_or_si128(digits, points), _mm_or_si128(signs, exponents));
+        const __m128i letters = _mm_andnot_si128(
+            exponents, _mm_cmpgt_epi8(above_letters, _mm_sub_epi8(folded, letter_shift)));
         const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
         const unsigned shift = 16 * i;
+        m.tokens |= gather(tokens) << shift;
         m.digits |= gather(digits) << shift;
-        m.points |= gather(points) << shift;
         m.zeros |= gather(zeros) << shift;
-        m.signs |= gather(signs) << shift;
-        m.exponents |= gather(exponents) << shift;
+        m.points |= gather(points) << shift;
         m.letters |= gather(letters) << shift;
-        m.word_starts |= gather(word_starts) << shift;
         m.line_ends |= gather(line_ends) << shift;
     }
 #else
     for (unsigned i = 0; i < chunk_size; ++i) {
         const unsigned f = flags_of(static_cast<unsigned char>(p[i]));
         const std::uint64_t bit = std::uint64_t{1} << i;
+        if (f & token_flags) m.tokens |= bit;
         if (f & digit_flag) m.digits |= bit;
-        if (f & point_flag) m.points |= bit;
         if (p[i] == '0') m.zeros |= bit;
-        if (f & sign_flag) m.signs |= bit;
-        if (f & exponent_flag) m.exponents |= bit;
-        if (f & letter_flag) m.letters |= bit;
-        if (f & word_start_flag) m.word_starts |= bit;
+        if (f & point_flag) m.points |= bit;
+        if ((f & letter_flag) && !(f & exponent_flag)) m.letters |= bit;
         if (f & (line_feed_flag | carriage_return_flag)) m.line_ends |= bit;
     }
 #endif
@@ -393,9 +387,8 @@ inline bool usual_token_value(const char* t, unsigned length, const window_marks
                               unsigned start, bool sign_allowed, double& value) {
     const std::uint64_t digits = m.digits >> start;
     const std::uint64_t points = m.points >> start;
-    const std::uint64_t signs = m.signs >> start;
     decimal_parts parts;
-    const unsigned i = static_cast<unsigned>(signs & 1);
+    const unsigned i = (flags_of(static_cast<unsigned char>(t[0])) & sign_flag) != 0;
     parts.negative = i != 0 && t[0] == '-';
     bool usual = i == 0 || sign_allowed;
     const std::uint64_t mantissa_bytes = (digits | points) >> i;
@@ -413,9 +406,11 @@ inline bool usual_token_value(const char* t, unsigned length, const window_marks
     // The exponent: e, an optional sign, then 1 to 4 digits up to the end.
     const unsigned mark = i + mantissa_length;
     const bool has_exponent = mark < length;
-    usual &= !has_exponent || ((m.exponents >> (start + mark)) & 1);
+    // Within the token, a byte that is neither digit nor point is a sign or
+    // an e; t[length] is a byte of no token.
+    usual &= !has_exponent || (flags_of(static_cast<unsigned char>(t[mark])) & exponent_flag);
     const unsigned after_mark = mark + has_exponent;
-    const bool exponent_sign = has_exponent && ((signs >> after_mark) & 1);
+    const bool exponent_sign = has_exponent && (flags_of(static_cast<unsigned char>(t[after_mark])) & sign_flag);
     const unsigned first_digit = after_mark + exponent_sign;
     const auto exponent_length = static_cast<unsigned>(std::countr_zero(~(digits >> first_digit)));
     usual &= !has_exponent || (exponent_length - 1 < 4 && first_digit + exponent_length == length);
@@ -467,24 +462,29 @@ scan_end scan_windows(block_position& position, const tool_settings& settings, r
         const window_marks m = mark_window(p);
         const unsigned char previous = p == position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
         const std::uint64_t previous_letter = (flags_of(previous) & letter_flag) ? 1 : 0;
-        const std::uint64_t previous_joins = (flags_of(previous) & joins_word) ? 1 : 0;
-        const std::uint64_t tokens = m.digits | m.points | m.signs | m.exponents;
-        // Letters that begin a whole word need the byte scan.
-        std::uint64_t word_starts =
-            m.word_starts & ~(((m.digits | m.letters) << 1) | previous_joins);
-        bool words = false;
-        for (; word_starts != 0; word_starts &= word_starts - 1)
-            if (spells_word(p + lowest_bit(word_starts))) words = true;
-        if (words) [[unlikely]] {
-            sync();
-            scanner.previous = previous;
-            const scan_end fed = feed_bytes(position, settings, counters, out, p, end, p + chunk_size);
-            refill();
-            if (fed != scan_end::more) return fed;
-            continue;
-        }
+        const std::uint64_t tokens = m.tokens;
         // The bytes before which a letter stands, where a sign cannot belong.
-        const std::uint64_t after_letter = (m.letters << 1) | previous_letter;
+        std::uint64_t after_letter = previous_letter;
+        if (m.letters != 0) [[unlikely]] {
+            after_letter |= m.letters << 1;
+            // A whole word needs the byte scan: i, I, n or N after a byte that
+            // is neither letter nor digit, spelling inf, infinity or nan.
+            bool words = false;
+            for (std::uint64_t letters = m.letters; letters != 0; letters &= letters - 1) {
+                const unsigned k = lowest_bit(letters);
+                const unsigned char before = k == 0 ? previous : static_cast<unsigned char>(p[k - 1]);
+                if ((flags_of(static_cast<unsigned char>(p[k])) & word_start_flag) && !(flags_of(before) & joins_word))
+                    words = words || spells_word(p + k);
+            }
+            if (words) {
+                sync();
+                scanner.previous = previous;
+                const scan_end fed = feed_bytes(position, settings, counters, out, p, end, p + chunk_size);
+                refill();
+                if (fed != scan_end::more) return fed;
+                continue;
+            }
+        }
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
