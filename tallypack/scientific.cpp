@@ -301,12 +301,13 @@ struct window_marks {
     std::uint64_t digits;
     std::uint64_t zeros;    // the digit 0
     std::uint64_t points;
+    std::uint64_t signs;
     std::uint64_t letters;  // the ASCII letters but e and E
     std::uint64_t line_ends;
 };
 
 inline window_marks mark_window(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0};
 #if defined(__SSE2__)
     const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
     const __m128i above_digits = _mm_set1_epi8(-118);
@@ -336,6 +337,7 @@ inline window_marks mark_window(const char* p) {
         m.digits |= gather(digits) << shift;
         m.zeros |= gather(zeros) << shift;
         m.points |= gather(points) << shift;
+        m.signs |= gather(signs) << shift;
         m.letters |= gather(letters) << shift;
         m.line_ends |= gather(line_ends) << shift;
     }
@@ -347,6 +349,7 @@ inline window_marks mark_window(const char* p) {
         if (f & digit_flag) m.digits |= bit;
         if (p[i] == '0') m.zeros |= bit;
         if (f & point_flag) m.points |= bit;
+        if (f & sign_flag) m.signs |= bit;
         if ((f & letter_flag) && !(f & exponent_flag)) m.letters |= bit;
         if (f & (line_feed_flag | carriage_return_flag)) m.line_ends |= bit;
     }
@@ -382,15 +385,15 @@ inline std::int64_t short_exponent(const char* p, unsigned length) {
 // after its leading zeros, with at most one point, and an exponent of at most
 // 4 digits that ends the token. False for every other token, which the byte
 // scan then takes. The marks are those of the window, the token at start;
-// sign_allowed says whether the byte before the token lets a sign belong.
+// A sign that a digit, point or letter stands before is never in a token.
 inline bool usual_token_value(const char* t, unsigned length, const window_marks& m,
-                              unsigned start, bool sign_allowed, double& value) {
+                              unsigned start, double& value) {
     const std::uint64_t digits = m.digits >> start;
     const std::uint64_t points = m.points >> start;
     decimal_parts parts;
     const unsigned i = (flags_of(static_cast<unsigned char>(t[0])) & sign_flag) != 0;
     parts.negative = i != 0 && t[0] == '-';
-    bool usual = i == 0 || sign_allowed;
+    bool usual = true;
     const std::uint64_t mantissa_bytes = (digits | points) >> i;
     const auto mantissa_length = static_cast<unsigned>(std::countr_zero(~mantissa_bytes));
     const std::uint64_t mantissa_points = (points >> i) & low_bits(mantissa_length);
@@ -461,12 +464,14 @@ scan_end scan_windows(block_position& position, const tool_settings& settings, r
     while (p <= last_window) {
         const window_marks m = mark_window(p);
         const unsigned char previous = p == position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
-        const std::uint64_t previous_letter = (flags_of(previous) & letter_flag) ? 1 : 0;
-        const std::uint64_t tokens = m.tokens;
-        // The bytes before which a letter stands, where a sign cannot belong.
-        std::uint64_t after_letter = previous_letter;
+        // A sign after a digit, point or letter (e and E aside, which
+        // may carry an exponent's sign) only separates: it is left out of
+        // the tokens, so dates and ranges such as 2026-03-01 and T-5 are
+        // read in the window too.
+        const std::uint64_t sign_blockers =
+            ((m.digits | m.points | m.letters) << 1) | ((flags_of(previous) & blocks_sign) ? 1 : 0);
+        const std::uint64_t tokens = m.tokens & ~(m.signs & sign_blockers);
         if (m.letters != 0) [[unlikely]] {
-            after_letter |= m.letters << 1;
             // A whole word needs the byte scan: i, I, n or N after a byte that
             // is neither letter nor digit, spelling inf, infinity or nan.
             bool words = false;
@@ -492,7 +497,7 @@ scan_end scan_windows(block_position& position, const tool_settings& settings, r
             const unsigned length = lowest_bit(ends) + 1 - start;
             const char* const t = p + start;
             double value;
-            if (usual_token_value(t, length, m, start, !((after_letter >> start) & 1), value)) [[likely]] {
+            if (usual_token_value(t, length, m, start, value)) [[likely]] {
                 if (room > 0) [[likely]] {
                     encode_record(value, record_precision, cursor.at());
                     cursor.used += record;

@@ -291,6 +291,7 @@ std::string random_long_text(std::mt19937_64& random) {
         "inf", "-nan", "Infinity", " in ", "T-5", "x-3", "1.2.3e5", "1e+-3", "1e", "e-", "5..e3",
         "--3", "-.5", "..", "abc", "\n\r", "1e5e5", "0000000000000000000000012.5", "1e00005",
         "12345678901234567890123", std::string(70, '7'), std::string(80, '.'), "\xe9-2",
+        "2026-03-01", "10-12", "5.-3", "5--3", "a+-4", "1e-5-6", "Te-5", "x.-2",
     };
     static const char* const separators[] = {",", " ", "\n", ", ", "\t", ";", "\r\n"};
     std::string text;
