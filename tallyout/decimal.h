@@ -43,12 +43,8 @@ inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
 
 // 5^k for k up to 27, the largest below 2^63.
 inline constexpr int largest_scale = 27;
-inline constexpr std::array<std::uint64_t, largest_scale + 1> small_powers_of_five = [] {
-    std::array<std::uint64_t, largest_scale + 1> table{};
-    table[0] = 1;
-    for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * 5;
-    return table;
-}();
+inline constexpr const auto& small_powers_of_five = integer_powers_of_five;
+static_assert(small_powers_of_five.size() == largest_scale + 1);
 
 // A finite double as mantissa * 2^exponent.
 struct binary_value {

@@ -2,6 +2,7 @@
 // loop for runs whose integer is exact, the standard library for the rest.
 #include "convert.h"
 
+#include <cstring>
 #include <limits>
 
 namespace tally {
@@ -55,6 +56,16 @@ double number_value(const char* digits, std::size_t length) {
     if (fast_number_value(digits, length, value)) [[likely]]
         return value;
     return library_number_value(digits, length);
+}
+
+double rare_run_value(const char* run, unsigned length, std::uint64_t integer) {
+    if (has_wide_exact_decimal && integer > largest_exact_integer) {
+        const void* const point = std::memchr(run, '.', length);
+        const unsigned fraction_digits =
+            point != nullptr ? length - 1 - static_cast<unsigned>(static_cast<const char*>(point) - run) : 0;
+        if (fraction_digits <= wide_exact_fraction_digits) return wide_exact_decimal(integer, fraction_digits);
+    }
+    return library_number_value(run, length);
 }
 
 double marked_run_value(const char* run, unsigned length, std::uint64_t run_points) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,69 @@ inline double exact_decimal(std::uint64_t integer, double power_of_ten) {
     const double whole = static_cast<double>(static_cast<std::int64_t>(integer));  // < 2^63
     return whole / power_of_ten;
 }
+
+// Whether the build has the 128-bit integers of wide_exact_decimal (a
+// 32-bit build has not: its integers past 2^53 go to the library).
+#if defined(__SIZEOF_INT128__)
+inline constexpr bool has_wide_exact_decimal = true;
+#else
+inline constexpr bool has_wide_exact_decimal = false;
+#endif
+
+// The most digits after the point that wide_exact_decimal takes: 5^27 is
+// the largest power of five below 2^63.
+inline constexpr unsigned wide_exact_fraction_digits = 27;
+
+#if defined(__SIZEOF_INT128__)
+// The remainder-keeping division of a 128-bit number by a 64-bit one whose
+// quotient fits in 64 bits: one instruction on x86-64.
+inline std::uint64_t divide_wide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                 std::uint64_t& remainder) {
+#if defined(__x86_64__)
+    std::uint64_t quotient;
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
+    return quotient;
+#else
+    __extension__ using wide = unsigned __int128;
+    const wide dividend = (static_cast<wide>(high) << 64) | low;
+    remainder = static_cast<std::uint64_t>(dividend % divisor);
+    return static_cast<std::uint64_t>(dividend / divisor);
+#endif
+}
+
+// integer / 10^fraction_digits correctly rounded, for any nonzero integer
+// below 2^64 (the 17 to 19 digits past 2^53) and up to 27 digits after the
+// point. That is integer / 5^f * 2^-f. Both are normalized, the integer to
+// its top bit and 5^f to bit 63, and the integer * 2^63 divided by the
+// power: a quotient of 63 or 64 bits and a remainder. The quotient with a
+// set low bit for a nonzero remainder rounds to 53 bits as the exact
+// quotient does (the rounding place is 10 bits up, so that bit only breaks
+// a tie), and the processor's conversion to double rounds it so, halfway
+// cases to even. The power of two that scales it back is exact.
+inline double wide_exact_decimal(std::uint64_t integer, unsigned fraction_digits) {
+    const std::uint64_t power = integer_powers_of_five[fraction_digits];
+    const unsigned integer_zeros = static_cast<unsigned>(std::countl_zero(integer));
+    const unsigned power_bits = static_cast<unsigned>(std::bit_width(power));
+    const std::uint64_t numerator = integer << integer_zeros;
+    const std::uint64_t divisor = power << (64 - power_bits);
+    std::uint64_t remainder;
+    const std::uint64_t quotient = divide_wide(numerator >> 1, numerator << 63, divisor, remainder);
+    const double rounded = static_cast<double>(quotient | (remainder != 0));
+    // integer / 5^f = (quotient + rest) * 2^(1 - power_bits - integer_zeros).
+    const int scale = 1 - static_cast<int>(power_bits + integer_zeros + fraction_digits);
+    return rounded * std::bit_cast<double>(static_cast<std::uint64_t>(1023 + scale) << 52);
+}
+#else
+inline double wide_exact_decimal(std::uint64_t, unsigned) { return 0; }
+#endif
+
+// A run of at most 23 bytes with at most one point that the exact double
+// division does not take: 16 to 19 digits whose integer (given) is past
+// 2^53 by wide_exact_decimal (up to 27 digits after the point), the rest (no
+// digits or 20 or more, when the integer given is 0, or more digits after
+// the point) by the library. Out of line, with as few arguments as it can
+// have, so that the scanner's loops stay as lean as the usual runs need.
+double rare_run_value(const char* run, unsigned length, std::uint64_t integer);
 
 // In a run of at most 23 bytes, a point mark at or past 24 is never its own.
 inline constexpr std::uint64_t point_limit = std::uint64_t{1} << 24;
@@ -201,12 +265,13 @@ inline double run_value_in_place(const char* run, unsigned length, std::uint64_t
     const unsigned has_point = first_point < length;
     const unsigned digit_count = length - has_point;
     const double divisor = run_divisors[length + 24 - first_point];
+    std::uint64_t integer = 0;
     if (digit_count - 1 < 19) [[likely]] {
-        const std::uint64_t integer = integer_of(run, first_point, digit_count);
+        integer = integer_of(run, first_point, digit_count);
         if (integer <= largest_exact_integer) [[likely]]
             return exact_decimal(integer, divisor);
     }
-    return library_number_value(run, length);  // no digits, 20 or more, or past 2^53
+    return rare_run_value(run, length, integer);  // no digits, 20 or more, or past 2^53
 }
 
 }  // namespace tally

@@ -210,6 +210,79 @@ TEST(number_conversion, quick_paths_match_strtod_and_from_chars) {
         ADD_FAILURE() << d.path << " on \"" << d.run << "\": " << d.got << " instead of " << d.expected;
 }
 
+// The exact division for integers past 2^53 (17 to 19 digits) with up to 27
+// digits after the point, on its own against from_chars: random integers of
+// 17 to 19 digits and up to 2^64 - 1, integers near powers of two and ten,
+// and exact ties between two doubles (an odd 54-bit integer times 2^j,
+// written with -j digits after the point for j < 0) and their neighbours,
+// each with the point anywhere it may go. TALLY_WIDE_DECIMAL_COUNT sets the
+// count for a long run.
+struct wide_decimal_result {
+    std::uint64_t compared = 0;
+    std::uint64_t ties = 0;
+    std::vector<std::string> differences;
+};
+
+std::string decimal_text(std::uint64_t integer, unsigned fraction_digits) {
+    std::string digits = std::to_string(integer);
+    if (digits.size() <= fraction_digits) digits.insert(0, fraction_digits + 1 - digits.size(), '0');
+    if (fraction_digits > 0) digits.insert(digits.size() - fraction_digits, 1, '.');
+    return digits;
+}
+
+void compare_wide_decimals(std::mt19937_64& random, std::uint64_t count, wide_decimal_result& result) {
+    constexpr std::uint64_t past_exact = (std::uint64_t{1} << 53) + 1;
+    for (std::uint64_t i = 0; i < count && result.differences.size() < 20; ++i) {
+        std::uint64_t integer;
+        unsigned fraction_digits = static_cast<unsigned>(below(random, wide_exact_fraction_digits + 1));
+        switch (random() % 4) {
+        case 0: {  // a tie, or one off it
+            const std::uint64_t odd = (std::uint64_t{1} << 53) | random() >> 11 | 1;  // 54 bits
+            const int j = static_cast<int>(below(random, 15)) - 4;
+            integer = j >= 0 ? odd << j : odd * integer_powers_of_five[static_cast<std::size_t>(-j)];
+            fraction_digits = j >= 0 ? 0 : static_cast<unsigned>(-j);
+            integer += random() % 3 - 1;
+            result.ties += 1;
+            break;
+        }
+        case 1: {  // near a power of two or ten
+            const std::uint64_t power = random() % 2 == 0 ? std::uint64_t{1} << (54 + below(random, 10))
+                                                          : integer_powers_of_ten[16 + below(random, 4)];
+            integer = power + random() % 2001 - 1000;
+            break;
+        }
+        default:  // any integer past 2^53
+            integer = random();
+            break;
+        }
+        if (integer < past_exact) integer += past_exact;
+        const std::string text = decimal_text(integer, fraction_digits);
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
+        const double got = wide_exact_decimal(integer, fraction_digits);
+        if (bits_of(got) != bits_of(expected)) result.differences.push_back(text);
+        result.compared += 1;
+    }
+}
+
+TEST(number_conversion, wide_exact_decimal_matches_from_chars) {
+    if (!has_wide_exact_decimal) GTEST_SKIP() << "no 128-bit integers in this build";
+    const std::uint64_t count = sharded_run::case_count("TALLY_WIDE_DECIMAL_COUNT", 300000);
+    const std::vector<wide_decimal_result> results =
+        sharded_run::run<wide_decimal_result>(count, compare_wide_decimals);
+    wide_decimal_result total;
+    for (const wide_decimal_result& r : results) {
+        total.compared += r.compared;
+        total.ties += r.ties;
+        total.differences.insert(total.differences.end(), r.differences.begin(), r.differences.end());
+    }
+    std::printf("wide exact decimals: compared %llu (%llu at or next to a tie), %zu differences\n",
+                static_cast<unsigned long long>(total.compared), static_cast<unsigned long long>(total.ties),
+                total.differences.size());
+    EXPECT_EQ(total.compared, count);
+    for (const std::string& d : total.differences) ADD_FAILURE() << "\"" << d << "\"";
+}
+
 // Every length up to 255 and the edges of exactness, each checked on its own.
 TEST(number_conversion, edges_of_the_quick_conversions) {
     std::vector<std::string> runs;
