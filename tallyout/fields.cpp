@@ -85,8 +85,10 @@ inline void store_from(char* p, std::uint64_t first, std::uint64_t second, unsig
 // whatever is copied past the field is overwritten or left unused.
 char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always) {
     if (scaled < 10000000000000000 && precision <= 15) [[likely]] {
-        const std::uint64_t high = eight_digit_values(static_cast<std::uint32_t>(scaled / 100000000));
-        const std::uint64_t low = eight_digit_values(static_cast<std::uint32_t>(scaled % 100000000));
+        const digit_value_pair values = two_eight_digit_values(static_cast<std::uint32_t>(scaled / 100000000),
+                                                               static_cast<std::uint32_t>(scaled % 100000000));
+        const std::uint64_t high = values.first;
+        const std::uint64_t low = values.second;
         // Leading zeros: the first nonzero digit value is the lowest nonzero byte.
         const int leading = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
         const int whole = std::max(16 - leading - precision, 1);
@@ -146,8 +148,10 @@ char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent,
     const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(17 - count)];
     const std::uint64_t first = widened / 10000000000000000;
     const std::uint64_t rest = widened % 10000000000000000;
-    const std::uint64_t high = eight_digit_values(static_cast<std::uint32_t>(rest / 100000000));
-    const std::uint64_t low = eight_digit_values(static_cast<std::uint32_t>(rest % 100000000));
+    const digit_value_pair values = two_eight_digit_values(static_cast<std::uint32_t>(rest / 100000000),
+                                                           static_cast<std::uint32_t>(rest % 100000000));
+    const std::uint64_t high = values.first;
+    const std::uint64_t low = values.second;
     const std::uint64_t zeros = 0x3030303030303030;
     const std::uint64_t high_text = high + zeros;
     const std::uint64_t low_text = low + zeros;

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decimal.h"
 
 namespace tally {
@@ -105,6 +109,36 @@ inline std::uint64_t eight_digit_values(std::uint32_t n) {
     return tens | ((twos - tens * 10) << 8);
 }
 
+// The digit values of two numbers below 10^8, as eight_digit_values gives
+// each: with SSE2 both at once in 16-bit lanes of one vector, the divisions
+// by 100 and by 10 multiplications by 5243 / 2^19 and 6554 / 2^16 (exact
+// below 10^4 and 10^2), so the work of one.
+struct digit_value_pair {
+    std::uint64_t first;
+    std::uint64_t second;
+};
+
+inline digit_value_pair two_eight_digit_values(std::uint32_t a, std::uint32_t b) {
+#if defined(__SSE2__)
+    const std::uint32_t a_high = a / 10000;
+    const std::uint32_t b_high = b / 10000;
+    // 32-bit lanes: the halves of four digits, the first half lowest.
+    const __m128i fours = _mm_set_epi32(static_cast<int>(b - b_high * 10000), static_cast<int>(b_high),
+                                        static_cast<int>(a - a_high * 10000), static_cast<int>(a_high));
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+    const __m128i twos = _mm_or_si128(
+        hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+    const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+    const __m128i digits = _mm_or_si128(
+        tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+    std::uint64_t words[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), digits);
+    return {words[0], words[1]};
+#else
+    return {eight_digit_values(a), eight_digit_values(b)};
+#endif
+}
+
 // %f with a precision from 1 to 8 (plan.short_fixed) for a value the short
 // scaling of decimal.h reaches, as every float below 2^26 is: the rounded
 // whole part and fraction as two groups of eight digits, padded to the
@@ -123,7 +157,8 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
 
     const fixed_parts parts = short_fixed_parts(bits, plan.scale);
     const std::uint64_t zeros = 0x3030303030303030;
-    const std::uint64_t whole_values = eight_digit_values(parts.whole);
+    const digit_value_pair values = two_eight_digit_values(parts.whole, parts.fraction);
+    const std::uint64_t whole_values = values.first;
     // Leading zeros: the first nonzero digit value is the lowest nonzero
     // byte; the last digit stays, for a whole part of 0.
     const int leading = std::countr_zero(whole_values | (std::uint64_t{1} << 56)) / 8;
@@ -132,7 +167,7 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     p += 8 - leading;
     *p++ = '.';
     const std::uint64_t fraction_text =
-        (eight_digit_values(parts.fraction) + zeros) >> (8 * (8 - plan.precision));
+        (values.second + zeros) >> (8 * (8 - plan.precision));
     std::memcpy(p, &fraction_text, 8);
     p += plan.precision;
     const std::size_t length = static_cast<std::size_t>(p - text);

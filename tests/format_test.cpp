@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "print.h"
 
@@ -138,3 +139,17 @@ TEST(format_value, more_than_printf_can_print_writes_nothing) {
 }
 
 }  // namespace
+
+// The vector pair of digit conversions against the word one: every group of
+// four digits in every one of the four lanes, and the ends of the range.
+TEST(two_eight_digit_values, give_the_digits_of_each) {
+    std::vector<std::uint32_t> numbers = {0, 1, 9, 10, 99999999, 10000000, 12345678, 99990000, 9999};
+    for (std::uint32_t i = 0; i < 10000; ++i) numbers.push_back(i * 10000 + (i * 7919 + 13) % 10000);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::uint32_t a = numbers[k];
+        const std::uint32_t b = numbers[numbers.size() - 1 - k];
+        const digit_value_pair pair = two_eight_digit_values(a, b);
+        ASSERT_EQ(pair.first, eight_digit_values(a)) << a;
+        ASSERT_EQ(pair.second, eight_digit_values(b)) << b;
+    }
+}
