@@ -1,10 +1,18 @@
 // Scanning text for numbers with signs, exponents, inf and nan.
 //
-// The scanner reads one byte at a time, and its state between bytes is
-// small enough to carry over from one block to the next, so a number, a
-// sign, an e or a word cut by a block end is read exactly as if whole.
-// Each byte either continues what is in progress, or finishes it (or drops
-// it, when it was not a number after all) and is then looked at afresh.
+// The rules live in a machine that reads one byte at a time, and its state
+// between bytes is small enough to carry over from one block to the next,
+// so a number, a sign, an e or a word cut by a block end is read exactly as
+// if whole. Each byte either continues what is in progress, or finishes it
+// (or drops it, when it was not a number after all) and is then looked at
+// afresh.
+//
+// Most text goes faster: 64 bytes at a time are marked (digits, points,
+// signs, e, letters, line ends), the tokens between other bytes are found
+// from the marks, and a token of the usual shape is converted in place. A
+// window with a whole word, a token of another shape and the bytes near a
+// block's ends go through the machine. Both give the same values, report
+// positions and output.
 #include "scientific.h"
 
 #include <algorithm>
@@ -80,7 +88,7 @@ double word_value(const scientific_scanner& scanner) {
     return std::bit_cast<double>((nan ? quiet_nan_bits : infinity_bits) | (negative ? sign_bit : 0));
 }
 
-// Whether the letters of the word so far, and one more byte, are a whole word.
+// The words, in lower case: inf is the first three letters of infinity.
 constexpr std::string_view infinity_word = "infinity";
 constexpr std::string_view nan_word = "nan";
 
