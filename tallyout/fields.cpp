@@ -375,6 +375,35 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
 
 }  // namespace
 
+namespace {
+
+// Pads a field of `length` bytes at text, `sign` of them a sign, to a width
+// of up to short_padding_limit, as pad_field does but with fixed-size
+// copies the compiler makes a few vector moves: the field is taken into a
+// local, the padding stored, and the field stored again where it goes.
+// Bytes past the width may be overwritten (64 from text at most).
+inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size_t length, std::size_t sign) {
+    const std::size_t width = static_cast<std::size_t>(plan.width);
+    if (width > short_padding_limit) return pad_field(plan, text, length, sign);
+    const std::size_t padding = width - length;
+    if (plan.spec.left_justify) {
+        std::memset(text + length, ' ', short_padding_limit);
+        return width;
+    }
+    char field[short_padding_limit];
+    std::memcpy(field, text, short_padding_limit);
+    if (plan.spec.zero_pad) {
+        std::memset(text + sign, '0', short_padding_limit);
+        std::memcpy(text + sign + padding, field + sign, short_padding_limit - 1);
+    } else {
+        std::memset(text, ' ', short_padding_limit);
+        std::memcpy(text + padding, field, short_padding_limit);
+    }
+    return width;
+}
+
+}  // namespace
+
 std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     significant_parts parts;
@@ -396,7 +425,7 @@ std::size_t print_short_significant(const field_plan& plan, double value, char* 
     const std::size_t length = static_cast<std::size_t>(p - text);
     if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
         return length;
-    return pad_field(plan, text, length, sign_length);
+    return pad_short_field(plan, text, length, sign_length);
 }
 
 namespace {

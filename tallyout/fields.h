@@ -139,6 +139,10 @@ inline digit_value_pair two_eight_digit_values(std::uint32_t a, std::uint32_t b)
 #endif
 }
 
+// The widest padding print_short_fixed stores itself; wider fields are
+// padded by pad_field.
+constexpr std::size_t short_padding_limit = 32;
+
 // %f with a precision from 1 to 8 (plan.short_fixed) for a value the short
 // scaling of decimal.h reaches, as every float below 2^26 is: the rounded
 // whole part and fraction as two groups of eight digits, padded to the
@@ -148,12 +152,9 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     if (!short_fixed_reaches(bits, plan.scale)) return 0;
     // The sign without a branch: values of either sign come in no order
     // that the processor could guess.
-    char* p = text;
     const char sign_mask = static_cast<char>(0 - (bits >> 63));
     const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
-    *p = sign;
     const std::size_t sign_length = sign != 0;
-    p += sign_length;
 
     const fixed_parts parts = short_fixed_parts(bits, plan.scale);
     const std::uint64_t zeros = 0x3030303030303030;
@@ -163,17 +164,49 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     // byte; the last digit stays, for a whole part of 0.
     const int leading = std::countr_zero(whole_values | (std::uint64_t{1} << 56)) / 8;
     const std::uint64_t whole_text = (whole_values + zeros) >> (8 * leading);
+    const std::uint64_t fraction_text = (values.second + zeros) >> (8 * (8 - plan.precision));
+    const std::size_t length = sign_length + static_cast<std::size_t>(8 - leading + 1 + plan.precision);
+
+    // A field padded to a width of up to short_padding_limit: the padding
+    // stored first as two vectors' worth of spaces or zeros (or after the
+    // field, when it is left-justified), and the field where it then goes.
+    const std::size_t width = static_cast<std::size_t>(plan.width);
+    std::size_t digits_at = sign_length;
+    const bool padded = length < width;
+    if (!padded) [[likely]] {
+        *text = sign;  // with no sign, overwritten by the digits
+    } else {
+        if (width > short_padding_limit) {
+            char* p = text;
+            *p = sign;
+            p += sign_length;
+            std::memcpy(p, &whole_text, 8);
+            p += 8 - leading;
+            *p++ = '.';
+            std::memcpy(p, &fraction_text, 8);
+            return pad_field(plan, text, length, sign_length);
+        }
+        const std::size_t padding = width - length;
+        if (plan.spec.left_justify) {
+            *text = sign;
+        } else if (plan.spec.zero_pad) {
+            *text = sign;  // zeros between the sign and the digits
+            std::memset(text + sign_length, '0', short_padding_limit);
+            digits_at += padding;
+        } else {
+            std::memset(text, ' ', short_padding_limit);  // spaces before the sign
+            text[padding] = sign;
+            digits_at += padding;
+        }
+    }
+    char* p = text + digits_at;
     std::memcpy(p, &whole_text, 8);
     p += 8 - leading;
     *p++ = '.';
-    const std::uint64_t fraction_text =
-        (values.second + zeros) >> (8 * (8 - plan.precision));
     std::memcpy(p, &fraction_text, 8);
-    p += plan.precision;
-    const std::size_t length = static_cast<std::size_t>(p - text);
-    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
-        return length;
-    return pad_field(plan, text, length, sign_length);
+    if (padded && plan.spec.left_justify) [[unlikely]]
+        std::memset(text + length, ' ', short_padding_limit);
+    return padded ? width : length;
 }
 
 // Writes the field of a value at text (longest_field bytes there at least)

@@ -277,7 +277,7 @@ std::string short_path_conversion(std::mt19937_64& random, bool significant) {
     static constexpr char flags[] = {'-', '+', ' ', '0', '#'};
     for (const char flag : flags)
         if (below(random, 4) == 0) text += flag;
-    if (below(random, 4) == 0) text += std::to_string(below(random, 30));
+    if (below(random, 3) == 0) text += std::to_string(below(random, 40));  // widths to either side of 32
     if (significant) {
         const std::uint64_t precision = below(random, 18);  // 17: none, so 6
         if (precision < 17) text += "." + std::to_string(precision);
