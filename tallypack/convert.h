@@ -59,13 +59,23 @@ double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t
 
 // ---- In place, for the scanner's hot loop ---------------------------------
 
-// The one rounding of the division of two exact doubles is the correct
-// rounding of the decimal. That needs the division done in double precision
-// itself: 32-bit x86 builds use SSE2 for it, as the x87 unit's wider
-// intermediate result would round twice.
+// An integer up to 2^53 and a power of ten up to 10^22 are exact doubles,
+// and the one rounding of their quotient or product is the correct rounding
+// of the decimal. That needs the operation done in double precision itself:
+// 32-bit x86 builds use SSE2 for it, as the x87 unit's wider intermediate
+// result would round twice.
+inline double exact_whole(std::uint64_t integer) {
+    return static_cast<double>(static_cast<std::int64_t>(integer));  // < 2^63
+}
+
+// integer / 10^k, given the power.
 inline double exact_decimal(std::uint64_t integer, double power_of_ten) {
-    const double whole = static_cast<double>(static_cast<std::int64_t>(integer));  // < 2^63
-    return whole / power_of_ten;
+    return exact_whole(integer) / power_of_ten;
+}
+
+// integer * 10^k, given the power.
+inline double exact_multiple(std::uint64_t integer, double power_of_ten) {
+    return exact_whole(integer) * power_of_ten;
 }
 
 // Whether the build has the 128-bit integers of wide_exact_decimal (a

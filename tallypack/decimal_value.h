@@ -153,15 +153,13 @@ inline bool quick_decimal_value(const decimal_parts& parts, double& value) {
     constexpr auto largest_exact_exponent = static_cast<std::int64_t>(largest_exact_power);
     if (!parts.truncated && w <= largest_exact_integer && q >= -largest_exact_exponent &&
         q <= largest_exact_exponent) [[likely]] {
-        // One rounding of an exact operation on two exact doubles, in double
-        // precision itself (32-bit x86 builds use SSE2, not the x87 unit).
+        // The exact conversion of the default mode, multiplying or dividing.
         // Both are worked out and one is chosen, which costs less than a
         // branch that the signs of random exponents would make miss.
-        const double whole = static_cast<double>(static_cast<std::int64_t>(w));
         const auto up = static_cast<std::size_t>(q < 0 ? 0 : q);
         const auto down = static_cast<std::size_t>(q < 0 ? -q : 0);
-        const double product = whole * exact_powers_of_ten[up];
-        const double quotient = whole / exact_powers_of_ten[down];
+        const double product = exact_multiple(w, exact_powers_of_ten[up]);
+        const double quotient = exact_decimal(w, exact_powers_of_ten[down]);
         const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(q < 0 ? quotient : product);
         value = decimal::with_sign(parts.negative, magnitude);
         return true;

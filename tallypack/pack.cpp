@@ -14,7 +14,7 @@ namespace {
 template <typename scanner_type>
 int end_early(const tool_settings& settings, output_buffer& out, scan_end end,
               const scanner_type& scanner) {
-    if (end == scan_end::number_too_long) report_number_too_long(scanner);
+    if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
     if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
     return exit_failure;
 }

@@ -121,37 +121,12 @@ inline scan_end take_number(const char* digits, std::size_t length, const tool_s
     return take_value(number_value(digits, length), settings, counters, out);
 }
 
-// Where the scan of one block stands: the report position is kept as the
-// offset (from the block's first byte) of the byte in column 1 of the
-// current line, so the byte at offset i is in column i - line_start + 1 and
-// nothing is counted per byte.
+// Where the scan of one block stands: the scanner, for its pending run, and
+// the report position.
 struct block_scan {
     number_scanner& scanner;
-    const char* const begin;
     const char* const end;
-    std::int64_t line_start;
-
-    std::int64_t offset_of(const char* p) const { return static_cast<std::int64_t>(p - begin); }
-
-    void line_end_at(const char* p) {
-        if (*p == '\n') {
-            scanner.line += 1;
-            line_start = offset_of(p) + 1;
-        } else if (offset_of(p) == line_start) {
-            line_start += 1;  // a carriage return at the start of a line takes no column
-        }
-    }
-
-    // The line ends among the marked bytes of the chunk at p, in order.
-    void line_ends_in(const char* p, std::uint64_t marks) {
-        for (; marks != 0; marks &= marks - 1) line_end_at(p + lowest_bit(marks));
-    }
-
-    // Leaves the scanner's column at that of the byte before next.
-    scan_end leave(const char* next, scan_end how) {
-        scanner.column = offset_of(next) - line_start;
-        return how;
-    }
+    block_position position;
 };
 
 // The byte-by-byte scan, for what is left of a block after the chunks, and
@@ -164,14 +139,14 @@ scan_end scan_bytes(block_scan& scan, const tool_settings& settings, run_counter
     while (p < end) {
         const byte_class c = class_of(*p);
         if (c != number_byte) {
-            if (c != separator) scan.line_end_at(p);
+            if (c != separator) scan.position.line_end_at(p);
             ++p;
             continue;
         }
         const char* run_end = skip_number_bytes(p, end);
         const std::size_t length = static_cast<std::size_t>(run_end - p);
         if (length > max_number_length) [[unlikely]]
-            return scan.leave(p + max_number_length + 1, scan_end::number_too_long);
+            return scan.position.leave(p + max_number_length + 1, scan_end::number_too_long);
         if (run_end == end) {
             // The separator that finishes it is in a later block.
             std::memcpy(scanner.pending, p, length);
@@ -180,10 +155,10 @@ scan_end scan_bytes(block_scan& scan, const tool_settings& settings, run_counter
         }
         const scan_end taken = take_number(p, length, settings, counters, out);
         if (taken != scan_end::more) [[unlikely]]
-            return scan.leave(run_end, taken);
+            return scan.position.leave(run_end, taken);
         p = run_end;
     }
-    return scan.leave(end, scan_end::more);
+    return scan.position.leave(end, scan_end::more);
 }
 
 // The scan by windows of 64 bytes, while the block holds 32 bytes beyond the
@@ -197,26 +172,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                       output_buffer& out, const char* p, const char*& resume) {
     constexpr std::size_t record = record_size(record_precision);
     const char* const end = scan.end;
-
-    // Where the output and the counters stand, kept in locals (see
-    // output_cursor). room is how many values the window is sure to take and
-    // the buffer can hold, so the usual value needs one check.
-    output_cursor cursor = cursor_of(out);
-    std::int64_t room = 0;
-    std::int64_t room_given = 0;
-    const auto sync = [&] {
-        const std::int64_t written_here = room_given - room;
-        cursor.store(out);
-        counters.values_taken += written_here;
-        counters.values_written += written_here;
-        room_given = room;
-    };
-    const auto refill = [&] {
-        cursor.load(out);
-        room = std::min(sure_takes(settings, counters), static_cast<std::int64_t>(cursor.room() / record));
-        room_given = room;
-    };
-    refill();
+    window_output<record_precision> w{settings, counters, out};
+    w.refill();
     // The line ends among the first bytes of the window, up to (not with) byte n.
     const auto below = [](unsigned n) { return ~((word::all << (n / 2)) << (n - n / 2)); };
 
@@ -226,19 +183,19 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
-        if (room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
+        if (w.room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
             [[likely]] {
             // The usual window: every number in it is converted quickly, and
             // the output has room for all of them.
-            const std::size_t used_before = cursor.used;
+            const std::size_t used_before = w.cursor.used;
             for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
                 const unsigned start = lowest_bit(starts);
                 const unsigned length = lowest_bit(ends) + 1 - start;
                 encode_record(run_value_in_place<run_integer>(p + start, length, marks.points >> start),
-                              record_precision, cursor.at());
-                cursor.used += record;
+                              record_precision, w.cursor.at());
+                w.cursor.used += record;
             }
-            room -= static_cast<std::int64_t>((cursor.used - used_before) / record);
+            w.room -= static_cast<std::int64_t>((w.cursor.used - used_before) / record);
         }
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
             const unsigned start = lowest_bit(starts);
@@ -248,18 +205,16 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             const double value = length <= 23 && (run_points & (run_points - 1)) == 0
                                      ? run_value_in_place<run_integer>(run, length, run_points)
                                      : number_value(run, length);  // several points, or long
-            if (room > 0) {
-                encode_record(value, record_precision, cursor.at());
-                cursor.used += record;
-                room -= 1;
+            if (w.room > 0) {
+                w.put(value);
                 continue;
             }
-            sync();
+            w.sync();
             const scan_end taken = take_value(value, settings, counters, out);
-            refill();
+            w.refill();
             if (taken != scan_end::more) {
-                scan.line_ends_in(p, marks.line_ends & below(start));
-                return scan.leave(run + length, taken);
+                scan.position.line_ends_in(p, marks.line_ends & below(start));
+                return scan.position.leave(run + length, taken);
             }
         }
         // The first number that does not end in the window, or 64 for none.
@@ -267,11 +222,11 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         if (advance == 0) [[unlikely]] {
             // A run of 64 bytes or more, from the bytes: it ends in the
             // block, or is left pending at its end.
-            sync();
+            w.sync();
             const char* const run_end = skip_number_bytes(p, end);
             const std::size_t length = static_cast<std::size_t>(run_end - p);
             if (length > max_number_length)
-                return scan.leave(p + max_number_length + 1, scan_end::number_too_long);
+                return scan.position.leave(p + max_number_length + 1, scan_end::number_too_long);
             if (run_end == end) {
                 std::memcpy(scan.scanner.pending, p, length);
                 scan.scanner.pending_length = length;
@@ -279,15 +234,15 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                 return scan_end::more;
             }
             const scan_end taken = take_number(p, length, settings, counters, out);
-            refill();
-            if (taken != scan_end::more) return scan.leave(run_end, taken);
+            w.refill();
+            if (taken != scan_end::more) return scan.position.leave(run_end, taken);
             p = run_end;
             continue;
         }
-        scan.line_ends_in(p, marks.line_ends & below(advance));
+        scan.position.line_ends_in(p, marks.line_ends & below(advance));
         p += advance;
     }
-    sync();
+    w.sync();
     resume = p;
     return scan_end::more;
 }
@@ -299,22 +254,22 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
                     const char* end) {
     // An empty block may come as two null pointers, which memcpy must not get.
     if (begin == end) return scan_end::more;
-    block_scan scan{scanner, begin, end, -scanner.column};
+    block_scan scan{scanner, end, position_at(scanner, begin)};
     const char* p = begin;
     if (scanner.pending_length != 0) {
         // Go on with the number that the previous block ended in.
         const char* run_end = skip_number_bytes(p, end);
         const std::size_t length = static_cast<std::size_t>(run_end - p);
         if (scanner.pending_length + length > max_number_length)
-            return scan.leave(p + (max_number_length + 1 - scanner.pending_length),
+            return scan.position.leave(p + (max_number_length + 1 - scanner.pending_length),
                               scan_end::number_too_long);
         std::memcpy(scanner.pending + scanner.pending_length, p, length);
         scanner.pending_length += length;
-        if (run_end == end) return scan.leave(end, scan_end::more);
+        if (run_end == end) return scan.position.leave(end, scan_end::more);
         const std::size_t pending_length = scanner.pending_length;
         scanner.pending_length = 0;
         const scan_end taken = take_number(scanner.pending, pending_length, settings, counters, out);
-        if (taken != scan_end::more) return scan.leave(run_end, taken);
+        if (taken != scan_end::more) return scan.position.leave(run_end, taken);
         p = run_end;
     }
 
@@ -335,9 +290,9 @@ scan_end finish_input(number_scanner& scanner, const tool_settings& settings,
     return take_number(scanner.pending, length, settings, counters, out);
 }
 
-void report_number_too_long(const number_scanner& scanner) {
+void report_number_too_long(std::int64_t line, std::int64_t column) {
     std::fprintf(stderr, "Float too big - can not fit in buffer at line %lld, char %lld.",
-                 static_cast<long long>(scanner.line), static_cast<long long>(scanner.column));
+                 static_cast<long long>(line), static_cast<long long>(column));
 }
 
 }  // namespace tally

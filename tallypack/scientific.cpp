@@ -242,62 +242,33 @@ byte_result feed_byte(scientific_scanner& s, unsigned char c) {
     return result;
 }
 
-// Where the scan of one block stands: the report position is kept as the
-// offset (from the block's first byte) of the byte in column 1 of the
-// current line, so the byte at offset i is in column i - line_start + 1.
-struct block_position {
+// Where the scan of one block stands: the scanner and the report position.
+struct block_scan {
     scientific_scanner& scanner;
-    const char* const begin;
-    std::int64_t line_start;
-
-    std::int64_t offset_of(const char* p) const { return static_cast<std::int64_t>(p - begin); }
-
-    void line_end_at(const char* p) {
-        if (*p == '\n') {
-            scanner.line += 1;
-            line_start = offset_of(p) + 1;
-        } else if (offset_of(p) == line_start) {
-            line_start += 1;  // a carriage return at the start of a line takes no column
-        }
-    }
-
-    // The line ends among the marked bytes of the window at p, in order.
-    void line_ends_in(const char* p, std::uint64_t marks) {
-        for (; marks != 0; marks &= marks - 1) line_end_at(p + lowest_bit(marks));
-    }
-
-    // Leaves the scanner's column at that of the byte at p, less back.
-    scan_end leave_at(const char* p, std::int64_t back, scan_end how) {
-        scanner.column = offset_of(p) - line_start + 1 - back;
-        return how;
-    }
+    block_position position;
 };
-
-}  // namespace
-
-namespace {
 
 // Feeds the bytes from p on through the scanner, up to limit, or, when
 // clean_from is before limit, up to the first byte at or after clean_from
 // before which nothing is in progress and the byte before cannot continue
 // a number (where the window scan may take over). Leaves p at the first byte
 // not fed.
-scan_end feed_bytes(block_position& position, const tool_settings& settings, run_counters& counters,
+scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters,
                     output_buffer& out, const char*& p, const char* limit, const char* clean_from) {
-    scientific_scanner& scanner = position.scanner;
+    scientific_scanner& scanner = scan.scanner;
     for (; p < limit; ++p) {
         if (p >= clean_from && scanner.state == scientific_state::idle &&
             !(flags_of(scanner.previous) & token_flags))
             break;
         const auto c = static_cast<unsigned char>(*p);
-        if (flags_of(c) & (line_feed_flag | carriage_return_flag)) position.line_end_at(p);
+        if (flags_of(c) & (line_feed_flag | carriage_return_flag)) scan.position.line_end_at(p);
         const byte_result result = feed_byte(scanner, c);
         if (result.outcome == byte_outcome::more) [[likely]]
             continue;
         if (result.outcome == byte_outcome::too_long)
-            return position.leave_at(p, result.back, scan_end::number_too_long);
+            return scan.position.leave(p + 1, scan_end::number_too_long, result.back);
         const scan_end taken = take_value(result.value, settings, counters, out);
-        if (taken != scan_end::more) return position.leave_at(p, 0, taken);
+        if (taken != scan_end::more) return scan.position.leave(p + 1, taken);
     }
     return scan_end::more;
 }
@@ -446,32 +417,17 @@ inline bool usual_token_value(const char* t, unsigned length, const window_marks
 // or a token of another shape, goes through the byte scan. Returns more with
 // p at the first byte not scanned, or how the scan ended.
 template <precision record_precision>
-scan_end scan_windows(block_position& position, const tool_settings& settings, run_counters& counters,
+scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char*& p, const char* end) {
-    constexpr std::size_t record = record_size(record_precision);
-    scientific_scanner& scanner = position.scanner;
-    output_cursor cursor = cursor_of(out);
-    std::int64_t room = 0;
-    std::int64_t room_given = 0;
-    const auto sync = [&] {
-        const std::int64_t written_here = room_given - room;
-        cursor.store(out);
-        counters.values_taken += written_here;
-        counters.values_written += written_here;
-        room_given = room;
-    };
-    const auto refill = [&] {
-        cursor.load(out);
-        room = std::min(sure_takes(settings, counters), static_cast<std::int64_t>(cursor.room() / record));
-        room_given = room;
-    };
-    refill();
+    scientific_scanner& scanner = scan.scanner;
+    window_output<record_precision> w{settings, counters, out};
+    w.refill();
     const auto before = [](unsigned n) { return low_bits(n); };
     const char* const last_window = end - (chunk_size + 32);
 
     while (p <= last_window) {
         const window_marks m = mark_window(p);
-        const unsigned char previous = p == position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
+        const unsigned char previous = p == scan.position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
         // A sign after a digit, point or letter (e and E aside, which
         // may carry an exponent's sign) only separates: it is left out of
         // the tokens, so dates and ranges such as 2026-03-01 and T-5 are
@@ -490,10 +446,10 @@ scan_end scan_windows(block_position& position, const tool_settings& settings, r
                     words = words || spells_word(p + k);
             }
             if (words) {
-                sync();
+                w.sync();
                 scanner.previous = previous;
-                const scan_end fed = feed_bytes(position, settings, counters, out, p, end, p + chunk_size);
-                refill();
+                const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + chunk_size);
+                w.refill();
                 if (fed != scan_end::more) return fed;
                 continue;
             }
@@ -506,55 +462,53 @@ scan_end scan_windows(block_position& position, const tool_settings& settings, r
             const char* const t = p + start;
             double value;
             if (usual_token_value(t, length, m, start, value)) [[likely]] {
-                if (room > 0) [[likely]] {
-                    encode_record(value, record_precision, cursor.at());
-                    cursor.used += record;
-                    room -= 1;
+                if (w.room > 0) [[likely]] {
+                    w.put(value);
                     continue;
                 }
-                sync();
+                w.sync();
                 const scan_end taken = take_value(value, settings, counters, out);
-                refill();
+                w.refill();
                 if (taken != scan_end::more) {
-                    position.line_ends_in(p, m.line_ends & before(start));
-                    return position.leave_at(t + length, 0, taken);
+                    scan.position.line_ends_in(p, m.line_ends & before(start));
+                    return scan.position.leave(t + length + 1, taken);
                 }
                 continue;
             }
             // Any other token, and the byte after it, through the byte scan.
             if (((m.digits >> start) & low_bits(length)) == 0) continue;  // no digit: no number
-            sync();
+            w.sync();
             scanner.previous = start == 0 ? previous : static_cast<unsigned char>(t[-1]);
             const char* q = t;
-            scan_end fed = feed_bytes(position, settings, counters, out, q, t + length, end);
+            scan_end fed = feed_bytes(scan, settings, counters, out, q, t + length, end);
             if (fed == scan_end::more) {
                 const byte_result result = feed_byte(scanner, ' ');
                 if (result.outcome == byte_outcome::value)
                     fed = take_value(result.value, settings, counters, out);
             }
             scanner.state = scientific_state::idle;
-            refill();
+            w.refill();
             if (fed != scan_end::more) {
-                position.line_ends_in(p, m.line_ends & before(start));
-                return position.leave_at(t + length, 0, fed);
+                scan.position.line_ends_in(p, m.line_ends & before(start));
+                return scan.position.leave(t + length + 1, fed);
             }
         }
         // The first token that does not end in the window, or 64 for none.
         const auto advance = static_cast<unsigned>(std::countr_zero(starts));
         if (advance == 0) [[unlikely]] {
             // A token of 64 bytes or more, from the bytes.
-            sync();
+            w.sync();
             scanner.previous = previous;
-            const scan_end fed = feed_bytes(position, settings, counters, out, p, end, p + 1);
-            refill();
+            const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + 1);
+            w.refill();
             if (fed != scan_end::more) return fed;
             continue;
         }
-        position.line_ends_in(p, m.line_ends & before(advance));
+        scan.position.line_ends_in(p, m.line_ends & before(advance));
         p += advance;
     }
-    sync();
-    scanner.previous = p == position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
+    w.sync();
+    scanner.previous = p == scan.position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
     return scan_end::more;
 }
 
@@ -563,21 +517,21 @@ scan_end scan_windows(block_position& position, const tool_settings& settings, r
 scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
                     run_counters& counters, output_buffer& out, const char* begin,
                     const char* end) {
-    block_position position{scanner, begin, -scanner.column};
+    block_scan scan{scanner, position_at(scanner, begin)};
     const char* p = begin;
     // Up to where the window scan can take over, then windows, then the
     // rest of the block byte by byte.
-    scan_end scanned = feed_bytes(position, settings, counters, out, p, end, begin);
+    scan_end scanned = feed_bytes(scan, settings, counters, out, p, end, begin);
     if (scanned != scan_end::more) return scanned;
     if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         scanned = settings.precision == precision::float32
-                      ? scan_windows<precision::float32>(position, settings, counters, out, p, end)
-                      : scan_windows<precision::float64>(position, settings, counters, out, p, end);
+                      ? scan_windows<precision::float32>(scan, settings, counters, out, p, end)
+                      : scan_windows<precision::float64>(scan, settings, counters, out, p, end);
         if (scanned != scan_end::more) return scanned;
     }
-    scanned = feed_bytes(position, settings, counters, out, p, end, end);
+    scanned = feed_bytes(scan, settings, counters, out, p, end, end);
     if (scanned != scan_end::more) return scanned;
-    return position.leave_at(end, 1, scan_end::more);
+    return scan.position.leave(end, scan_end::more);
 }
 
 scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings,
@@ -588,9 +542,5 @@ scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings
     return take_value(result.value, settings, counters, out);
 }
 
-void report_number_too_long(const scientific_scanner& scanner) {
-    std::fprintf(stderr, "Float too big - can not fit in buffer at line %lld, char %lld.",
-                 static_cast<long long>(scanner.line), static_cast<long long>(scanner.column));
-}
 
 }  // namespace tally

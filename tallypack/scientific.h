@@ -57,7 +57,4 @@ scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
 scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings,
                       run_counters& counters, output_buffer& out);
 
-// Prints the over-long number report for the scanner's position.
-void report_number_too_long(const scientific_scanner& scanner);
-
 }  // namespace tally
