@@ -2,7 +2,8 @@
 // loop for runs whose integer is exact, the standard library for the rest.
 #include "convert.h"
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace tally {
@@ -60,9 +61,17 @@ double number_value(const char* digits, std::size_t length) {
 
 double rare_run_value(const char* run, unsigned length, std::uint64_t integer) {
     if (has_wide_exact_decimal && integer > largest_exact_integer) {
-        const void* const point = std::memchr(run, '.', length);
-        const unsigned fraction_digits =
-            point != nullptr ? length - 1 - static_cast<unsigned>(static_cast<const char*>(point) - run) : 0;
+        // The point, if any, in the run's three words (25 bytes from run
+        // are readable).
+        unsigned point = length;
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::uint64_t found = word::equal_to(word::load(run + 8 * i), '.');
+            if (found != 0) {
+                point = std::min(length, 8 * i + static_cast<unsigned>(std::countr_zero(found)) / 8);
+                break;
+            }
+        }
+        const unsigned fraction_digits = point < length ? length - 1 - point : 0;
         if (fraction_digits <= wide_exact_fraction_digits) return wide_exact_decimal(integer, fraction_digits);
     }
     return library_number_value(run, length);

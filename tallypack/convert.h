@@ -133,8 +133,8 @@ inline double wide_exact_decimal(std::uint64_t integer, unsigned fraction_digits
 inline double wide_exact_decimal(std::uint64_t, unsigned) { return 0; }
 #endif
 
-// A run of at most 23 bytes with at most one point that the exact double
-// division does not take: 16 to 19 digits whose integer (given) is past
+// A run of at most 23 bytes with at most one point, read in place (25 bytes
+// from run must be readable), that the exact double division does not take: 16 to 19 digits whose integer (given) is past
 // 2^53 by wide_exact_decimal (up to 27 digits after the point), the rest (no
 // digits or 20 or more, when the integer given is 0, or more digits after
 // the point) by the library. Out of line, with as few arguments as it can
