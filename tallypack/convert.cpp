@@ -1,6 +1,7 @@
 // The conversion of runs that the in-place reading does not take: a digit
 // loop for runs whose integer is exact, the standard library for the rest.
 #include "convert.h"
+#include "decimal_value.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,7 +61,7 @@ double number_value(const char* digits, std::size_t length) {
 }
 
 double rare_run_value(const char* run, unsigned length, std::uint64_t integer) {
-    if (has_wide_exact_decimal && integer > largest_exact_integer) {
+    if (integer > largest_exact_integer) {
         // The point, if any, in the run's three words (25 bytes from run
         // are readable).
         unsigned point = length;
@@ -72,7 +73,13 @@ double rare_run_value(const char* run, unsigned length, std::uint64_t integer) {
             }
         }
         const unsigned fraction_digits = point < length ? length - 1 - point : 0;
-        if (fraction_digits <= wide_exact_fraction_digits) return wide_exact_decimal(integer, fraction_digits);
+        // The 128-bit product with a table power of five, and where it
+        // cannot tell the rounding, the exact division.
+        std::uint64_t bits;
+        if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits))
+            return std::bit_cast<double>(bits);
+        if (has_wide_exact_decimal && fraction_digits <= wide_exact_fraction_digits)
+            return wide_exact_decimal(integer, fraction_digits);
     }
     return library_number_value(run, length);
 }

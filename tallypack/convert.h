@@ -134,11 +134,14 @@ inline double wide_exact_decimal(std::uint64_t, unsigned) { return 0; }
 #endif
 
 // A run of at most 23 bytes with at most one point, read in place (25 bytes
-// from run must be readable), that the exact double division does not take: 16 to 19 digits whose integer (given) is past
-// 2^53 by wide_exact_decimal (up to 27 digits after the point), the rest (no
-// digits or 20 or more, when the integer given is 0, or more digits after
-// the point) by the library. Out of line, with as few arguments as it can
-// have, so that the scanner's loops stay as lean as the usual runs need.
+// from run must be readable), that the exact double division does not take.
+// 16 to 19 digits whose integer (given) is past 2^53: by a 128-bit product
+// with a table power of five (decimal_value.h), or by wide_exact_decimal
+// (up to 27 digits after the point) in the rare case the product cannot
+// tell the rounding. The rest (no digits or 20 or more, when the integer
+// given is 0, or more digits after the point): by the library. Out of line,
+// with as few arguments as it can have, so that the scanner's loops stay as
+// lean as the usual runs need.
 double rare_run_value(const char* run, unsigned length, std::uint64_t integer);
 
 // In a run of at most 23 bytes, a point mark at or past 24 is never its own.

@@ -215,10 +215,12 @@ TEST(number_conversion, quick_paths_match_strtod_and_from_chars) {
 // 17 to 19 digits and up to 2^64 - 1, integers near powers of two and ten,
 // and exact ties between two doubles (an odd 54-bit integer times 2^j,
 // written with -j digits after the point for j < 0) and their neighbours,
-// each with the point anywhere it may go. TALLY_WIDE_DECIMAL_COUNT sets the
-// count for a long run.
+// each with the point anywhere it may go; those of up to 23 characters
+// through the in-place conversion too, which tries a table product first.
+// TALLY_WIDE_DECIMAL_COUNT sets the count for a long run.
 struct wide_decimal_result {
     std::uint64_t compared = 0;
+    std::uint64_t in_place = 0;  // also through the in-place conversion
     std::uint64_t ties = 0;
     std::vector<std::string> differences;
 };
@@ -260,7 +262,16 @@ void compare_wide_decimals(std::mt19937_64& random, std::uint64_t count, wide_de
         double expected = 0;
         std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
         const double got = wide_exact_decimal(integer, fraction_digits);
-        if (bits_of(got) != bits_of(expected)) result.differences.push_back(text);
+        if (bits_of(got) != bits_of(expected)) result.differences.push_back(text + " (exact division)");
+        // In place, where the table product takes it first.
+        if (text.size() <= 23) {
+            const std::size_t point = text.find('.');
+            const std::uint64_t points = point == std::string::npos ? 0 : std::uint64_t{1} << point;
+            const std::string padded = text + std::string(24, ' ');
+            const double in_place = marked_run_value(padded.data(), static_cast<unsigned>(text.size()), points);
+            if (bits_of(in_place) != bits_of(expected)) result.differences.push_back(text + " (in place)");
+            result.in_place += 1;
+        }
         result.compared += 1;
     }
 }
@@ -274,12 +285,14 @@ TEST(number_conversion, wide_exact_decimal_matches_from_chars) {
     for (const wide_decimal_result& r : results) {
         total.compared += r.compared;
         total.ties += r.ties;
+        total.in_place += r.in_place;
         total.differences.insert(total.differences.end(), r.differences.begin(), r.differences.end());
     }
-    std::printf("wide exact decimals: compared %llu (%llu at or next to a tie), %zu differences\n",
+    std::printf("wide exact decimals: compared %llu (%llu at or next to a tie, %llu also in place), %zu differences\n",
                 static_cast<unsigned long long>(total.compared), static_cast<unsigned long long>(total.ties),
-                total.differences.size());
+                static_cast<unsigned long long>(total.in_place), total.differences.size());
     EXPECT_EQ(total.compared, count);
+    EXPECT_GT(total.in_place, count / 2);
     for (const std::string& d : total.differences) ADD_FAILURE() << "\"" << d << "\"";
 }
 
