@@ -364,49 +364,55 @@ inline std::int64_t short_exponent(const char* p, unsigned length) {
 // after its leading zeros, with at most one point, and an exponent of at most
 // 4 digits that ends the token. False for every other token, which the byte
 // scan then takes. The marks are those of the window, the token at start;
-// A sign that a digit, point or letter stands before is never in a token.
+// a sign that a digit, point or letter stands before is never in a token.
+// Every part is worked out whether the token has it or not, and then kept or
+// not, as whether a number has a sign, a point or an exponent is as hard to
+// guess as a coin toss: no branch but the last one, which the usual text
+// always takes.
 inline bool usual_token_value(const char* t, unsigned length, const window_marks& m,
                               unsigned start, double& value) {
-    const std::uint64_t digits = m.digits >> start;
-    const std::uint64_t points = m.points >> start;
-    decimal_parts parts;
-    const unsigned i = (flags_of(static_cast<unsigned char>(t[0])) & sign_flag) != 0;
-    parts.negative = i != 0 && t[0] == '-';
-    bool usual = true;
-    const std::uint64_t mantissa_bytes = (digits | points) >> i;
-    const auto mantissa_length = static_cast<unsigned>(std::countr_zero(~mantissa_bytes));
-    const std::uint64_t mantissa_points = (points >> i) & low_bits(mantissa_length);
-    usual &= (mantissa_points & (mantissa_points - 1)) == 0;  // else a cut run
+    // A sign at the start of a token belongs to it.
+    const unsigned i = static_cast<unsigned>(m.signs >> start) & 1;
+    const unsigned from = start + i;
+    const std::uint64_t digits = m.digits >> from;
+    const std::uint64_t points = m.points >> from;
+    // The token ends before the window's last byte, so these runs end too.
+    const unsigned mantissa_length = lowest_bit(~(digits | points));
+    const std::uint64_t mantissa_points = points & ((std::uint64_t{1} << mantissa_length) - 1);
     // Leading zeros, and a point among them, add nothing to the integer.
-    const auto leading = std::min(static_cast<unsigned>(std::countr_zero(~((m.zeros | m.points) >> (start + i)))),
-                                  mantissa_length);
+    const unsigned leading = std::min(lowest_bit(~((m.zeros | m.points) >> from)), mantissa_length);
     const std::uint64_t kept_points = mantissa_points >> leading;
-    const unsigned kept_length = mantissa_length - leading;
-    const unsigned digit_count = kept_length - (kept_points != 0);
-    usual &= mantissa_length > static_cast<unsigned>(mantissa_points != 0);  // a digit at all
-    usual &= digit_count <= 19;
+    const unsigned digit_count = mantissa_length - leading - (kept_points != 0);
     // The exponent: e, an optional sign, then 1 to 4 digits up to the end.
+    // t[length] is a byte of no token, and the block goes on for 32 bytes
+    // after the window. The exponent's parts are read whether there is one
+    // or not, and kept or not.
     const unsigned mark = i + mantissa_length;
-    const bool has_exponent = mark < length;
-    // Within the token, a byte that is neither digit nor point is a sign or
-    // an e; t[length] is a byte of no token.
-    usual &= !has_exponent || (flags_of(static_cast<unsigned char>(t[mark])) & exponent_flag);
-    const unsigned after_mark = mark + has_exponent;
-    const bool exponent_sign = has_exponent && (flags_of(static_cast<unsigned char>(t[after_mark])) & sign_flag);
-    const unsigned first_digit = after_mark + exponent_sign;
-    const auto exponent_length = static_cast<unsigned>(std::countr_zero(~(digits >> first_digit)));
-    usual &= !has_exponent || (exponent_length - 1 < 4 && first_digit + exponent_length == length);
+    const unsigned has_exponent = mark < length;
+    const unsigned exponent_sign = (t[mark + 1] == '-') | (t[mark + 1] == '+');
+    const unsigned first_digit = mark + 1 + exponent_sign;
+    // Without an exponent first_digit may pass the window: what it gives
+    // is not used then.
+    const unsigned exponent_length = lowest_bit(~((m.digits >> start) >> (first_digit & 63)));
+    const unsigned usual_exponent = ((t[mark] | 0x20) == 'e') & (exponent_length - 1 < 4) &
+                                    (first_digit + exponent_length == length);
+    const unsigned usual = ((mantissa_points & (mantissa_points - 1)) == 0) &  // else a cut run
+                           (mantissa_length > (mantissa_points != 0)) &        // a digit at all
+                           (digit_count <= 19) & ((has_exponent ^ 1) | usual_exponent);
+    const std::int64_t written_exponent = short_exponent(t + first_digit, std::clamp(exponent_length, 1u, 4u));
+    // Selections by masks: the compiler would make branches of them.
+    const std::int64_t magnitude = written_exponent & -static_cast<std::int64_t>(has_exponent);
+    const std::int64_t negative_exponent = -static_cast<std::int64_t>(exponent_sign & (t[mark + 1] == '-'));
+    // The digits after the point: a point at the last place has none, as
+    // has a mantissa without one.
+    const unsigned point_place = lowest_bit(mantissa_points | (std::uint64_t{1} << ((mantissa_length - 1) & 63)));
+    decimal_parts parts;
+    parts.negative = (i & (t[0] == '-')) != 0;
+    parts.exponent = ((magnitude ^ negative_exponent) - negative_exponent) - (mantissa_length - 1 - point_place);
+    const unsigned first_point = lowest_bit(kept_points | point_limit);
     if (!usual) [[unlikely]]
         return false;
-    // Worked out whether there is an exponent or not, and then kept or not:
-    // whether a number has one is as hard to guess as its sign.
-    const std::int64_t written_exponent = short_exponent(t + first_digit, exponent_length == 0 ? 1 : exponent_length);
-    const std::int64_t exponent_magnitude = has_exponent ? written_exponent : 0;
-    std::int64_t exponent = exponent_sign && t[after_mark] == '-' ? -exponent_magnitude : exponent_magnitude;
-    const unsigned first_point = lowest_bit(kept_points | point_limit);
     parts.significand = digit_count == 0 ? 0 : run_integer(t + i + leading, first_point, digit_count);
-    if (mantissa_points != 0) exponent -= mantissa_length - 1 - lowest_bit(mantissa_points);
-    parts.exponent = exponent;
     return quick_decimal_value(parts, value);
 }
 
