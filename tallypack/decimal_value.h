@@ -156,9 +156,9 @@ inline bool quick_decimal_value(const decimal_parts& parts, double& value) {
         // The exact conversion of the default mode, multiplying or dividing.
         // Both are worked out and one is chosen, which costs less than a
         // branch that the signs of random exponents would make miss.
-        const std::int64_t below = q >> 63;  // all ones for a negative exponent
-        const auto up = static_cast<std::size_t>(q & ~below);
-        const auto down = static_cast<std::size_t>(-q & below);
+        const auto below = static_cast<std::uint64_t>(q >> 63);  // all ones for a negative exponent
+        const auto up = static_cast<std::size_t>(static_cast<std::uint64_t>(q) & ~below);
+        const auto down = static_cast<std::size_t>((std::uint64_t{0} - static_cast<std::uint64_t>(q)) & below);
         const double product = exact_multiple(w, exact_powers_of_ten[up]);
         const double quotient = exact_decimal(w, exact_powers_of_ten[down]);
         const std::uint64_t magnitude = (std::bit_cast<std::uint64_t>(quotient) & below) |
