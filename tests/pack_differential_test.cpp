@@ -29,17 +29,10 @@
 namespace {
 
 using namespace tally;
-
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using sharded_run::below;
+using sharded_run::bits_of;
 
 // ---- Digit runs -----------------------------------------------------------
-
-// A random number from 0 to n - 1.
-std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
 
 // A digit run of the given length, drawn to reach the edges of the quick
 // conversions: integers just below and above 2^53, leading and trailing

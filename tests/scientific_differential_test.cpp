@@ -6,7 +6,7 @@
 // library's way) and within a text of mixed separators cut into blocks.
 //
 // CI runs a fixed seed and size; set TALLY_SCIENTIFIC_COUNT to a number of
-// numbers for a longer run, spread over the machine's cores.
+// numbers for a longer run, spread over the machine's cores (sharded_run.h).
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -15,25 +15,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scientific.h"
+#include "sharded_run.h"
 
 namespace {
 
 using namespace tally;
-
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
+using sharded_run::below;
+using sharded_run::bits_of;
 
 std::string digits(std::mt19937_64& random, std::size_t count) {
     std::string text;
@@ -206,28 +199,19 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
     }
 }
 
-std::uint64_t differential_count() {
-    const char* text = std::getenv("TALLY_SCIENTIFIC_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300000;
-}
-
 TEST(scientific_conversion, matches_strtod_on_numbers_of_every_shape) {
     std::setlocale(LC_NUMERIC, "C");
-    const std::uint64_t count = differential_count();
-    constexpr std::size_t batch_size = 4096;
-    const unsigned threads = count > 10'000'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-    std::vector<differential_result> results(threads);
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            std::mt19937_64 random(20261222 + t);
-            for (std::uint64_t done = t * batch_size; done < count; done += threads * batch_size) {
-                compare_batch(random, static_cast<std::size_t>(std::min<std::uint64_t>(batch_size, count - done)), results[t]);
-                if (results[t].differences.size() > 20) break;
+    const std::uint64_t count = sharded_run::case_count("TALLY_SCIENTIFIC_COUNT", 300000);
+    const std::vector<differential_result> results = sharded_run::run<differential_result>(
+        count, [](std::mt19937_64& random, std::uint64_t share, differential_result& result) {
+            constexpr std::uint64_t batch_size = 4096;
+            for (std::uint64_t done = 0; done < share;) {
+                const std::size_t numbers = static_cast<std::size_t>(std::min(batch_size, share - done));
+                compare_batch(random, numbers, result);
+                done += numbers;
+                if (result.differences.size() > 20) break;
             }
         });
-    }
-    for (std::thread& worker : workers) worker.join();
     std::uint64_t compared = 0;
     for (const differential_result& r : results) {
         compared += r.compared;

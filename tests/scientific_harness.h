@@ -16,16 +16,13 @@
 #include "pack.h"
 #include "scientific.h"
 #include "scientific_reference.h"
+#include "sharded_run.h"
 
 namespace scientific_harness {
 
 using namespace tally;
 
-inline std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using sharded_run::bits_of;
 
 // The bits of each record (a binary32 record widened to double).
 inline std::vector<std::uint64_t> record_bits(const char* data, std::size_t size, precision p) {

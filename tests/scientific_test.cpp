@@ -17,6 +17,7 @@ namespace {
 
 using namespace tally;
 using scientific_harness::bits_of;
+using sharded_run::below;
 using scientific_harness::expected_for;
 using scientific_harness::run_loop;
 using scientific_harness::scan_in_blocks;
@@ -255,8 +256,6 @@ TEST(scientific_rules, count_stops_on_the_byte_that_finishes_a_number) {
 }
 
 // ---- Random texts against the look-ahead reader -----------------------------
-
-std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
 
 // Texts made of the bytes that matter: digits, points, signs, e, the letters
 // of the words, other letters and separators, line ends, high bytes, with

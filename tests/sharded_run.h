@@ -1,16 +1,30 @@
 // The harness of the differential tests: a fixed seed and a size for CI, and
 // a size from the environment for longer runs, which are spread over the
-// machine's cores with a seed and a share of the cases for each thread.
+// machine's cores with a seed and a share of the cases for each thread; and
+// what the tests draw and compare with: numbers below a bound from a share's
+// generator, and the bits of a double.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace sharded_run {
+
+// A random number from 0 to n - 1.
+inline std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
+
+// The bits of a double, so that results compare bit for bit (zero's sign
+// included).
+inline std::uint64_t bits_of(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // The number of cases: the environment variable's value, else the CI size.
 inline std::uint64_t case_count(const char* variable, std::uint64_t ci_count) {
