@@ -280,7 +280,11 @@ std::string random_text(std::mt19937_64& random) {
     return text;
 }
 
-std::uint64_t random_text_count();
+// The number of random texts: TALLY_SCIENTIFIC_TEXT_COUNT for a longer run.
+std::uint64_t random_text_count() {
+    const char* text = std::getenv("TALLY_SCIENTIFIC_TEXT_COUNT");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 20000;
+}
 
 // Long texts, mostly of numbers in the usual shapes between separators, so
 // that the scan goes 64 bytes at a time, with now and then a piece that
@@ -314,26 +318,39 @@ std::string random_long_text(std::mt19937_64& random) {
     return text;
 }
 
-TEST(scientific_scan, long_texts_match_the_reader_in_any_blocks) {
-    std::setlocale(LC_NUMERIC, "C");
-    std::mt19937_64 random(14);
-    const std::uint64_t count = random_text_count() / 10;
+// How a run of random texts is drawn: -seek and -count each given one time in
+// limit_one_in, below seek_below and count_below; blocks up to cut_below
+// bytes long; every loop_every-th text also through the whole loop.
+struct random_text_run {
+    std::string (*make_text)(std::mt19937_64& random);
+    std::uint64_t limit_one_in;
+    std::size_t seek_below;
+    std::size_t count_below;
+    std::size_t cut_below;
+    std::uint64_t loop_every;
+};
+
+// Scans count random texts in random blocks (and some through the loop)
+// and compares each with what the look-ahead reader gives; stops after ten
+// failures.
+void expect_random_texts_match_the_reader(std::mt19937_64& random, std::uint64_t count,
+                                          const random_text_run& run) {
     std::uint64_t failures = 0;
     for (std::uint64_t n = 0; n < count && failures < 10; ++n) {
-        const std::string text = random_long_text(random);
+        const std::string text = run.make_text(random);
         tool_settings settings = scientific_double();
         if (random() % 2) settings.precision = precision::float32;
-        if (random() % 8 == 0) settings.seek = static_cast<std::int64_t>(below(random, 100));
-        if (random() % 8 == 0) settings.count = static_cast<std::int64_t>(below(random, 300));
+        if (random() % run.limit_one_in == 0) settings.seek = static_cast<std::int64_t>(below(random, run.seek_below));
+        if (random() % run.limit_one_in == 0) settings.count = static_cast<std::int64_t>(below(random, run.count_below));
         const scientific_harness::expected_scan expected = expected_for(text, settings);
         std::vector<std::size_t> cuts;
-        for (std::size_t at = below(random, 3000); at < text.size(); at += 1 + below(random, 3000))
+        for (std::size_t at = below(random, run.cut_below); at < text.size(); at += 1 + below(random, run.cut_below))
             cuts.push_back(at);
         const scan_outcome got = scan_in_blocks(text, cuts, settings);
         const scan_outcome& want = expected.outcome;
         bool same = got.values == want.values && got.end == want.end && got.taken == want.taken;
         if (want.end == scan_end::number_too_long) same = same && got.line == want.line && got.column == want.column;
-        if (n % 4 == 0) {
+        if (n % run.loop_every == 0) {
             std::string errors;
             const scan_outcome looped = run_loop(text, settings, errors);
             same = same && looped.values == want.values && looped.consumed == want.consumed &&
@@ -345,45 +362,21 @@ TEST(scientific_scan, long_texts_match_the_reader_in_any_blocks) {
                           << want.values.size() << " expected)";
         }
     }
-    std::printf("long random texts compared: %llu\n", static_cast<unsigned long long>(count));
 }
 
-std::uint64_t random_text_count() {
-    const char* text = std::getenv("TALLY_SCIENTIFIC_TEXT_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 20000;
+TEST(scientific_scan, long_texts_match_the_reader_in_any_blocks) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(14);
+    const std::uint64_t count = random_text_count() / 10;
+    expect_random_texts_match_the_reader(random, count, {random_long_text, 8, 100, 300, 3000, 4});
+    std::printf("long random texts compared: %llu\n", static_cast<unsigned long long>(count));
 }
 
 TEST(scientific_scan, random_texts_match_the_reader_in_any_blocks) {
     std::setlocale(LC_NUMERIC, "C");
     std::mt19937_64 random(12);
     const std::uint64_t count = random_text_count();
-    std::uint64_t failures = 0;
-    for (std::uint64_t n = 0; n < count && failures < 10; ++n) {
-        const std::string text = random_text(random);
-        tool_settings settings = scientific_double();
-        if (random() % 2) settings.precision = precision::float32;
-        if (random() % 4 == 0) settings.seek = static_cast<std::int64_t>(below(random, 6));
-        if (random() % 4 == 0) settings.count = static_cast<std::int64_t>(below(random, 6));
-        const scientific_harness::expected_scan expected = expected_for(text, settings);
-        std::vector<std::size_t> cuts;
-        for (std::size_t at = below(random, 70); at < text.size(); at += 1 + below(random, 70))
-            cuts.push_back(at);
-        const scan_outcome got = scan_in_blocks(text, cuts, settings);
-        const scan_outcome& want = expected.outcome;
-        bool same = got.values == want.values && got.end == want.end && got.taken == want.taken;
-        if (want.end == scan_end::number_too_long) same = same && got.line == want.line && got.column == want.column;
-        if (n % 8 == 0) {
-            std::string errors;
-            const scan_outcome looped = run_loop(text, settings, errors);
-            same = same && looped.values == want.values && looped.consumed == want.consumed &&
-                   errors.ends_with(expected.report);
-        }
-        if (!same) {
-            ++failures;
-            ADD_FAILURE() << "text: \"" << text << "\" (" << got.values.size() << " values, "
-                          << want.values.size() << " expected)";
-        }
-    }
+    expect_random_texts_match_the_reader(random, count, {random_text, 4, 6, 6, 70, 8});
     std::printf("random texts compared: %llu\n", static_cast<unsigned long long>(count));
 }
 
