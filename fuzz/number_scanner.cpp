@@ -11,8 +11,8 @@
 // With the settings byte's bit 16 the text is read as -scientific reads it,
 // against the look-ahead reader of the tests, the same three ways.
 #include <sanitizer/allocator_interface.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "pack.h"
 #include "scan.h"
 #include "scan_model.h"
+#include "scanner_feed.h"
 #include "scientific_harness.h"
 
 namespace {
@@ -60,27 +61,28 @@ std::string progress_lines(std::int64_t consumed, std::int64_t size) {
     return lines;
 }
 
+// The ends of blocks of the given lengths, taken in turn (the whole text if
+// none): at least one block, an empty one for an empty text.
+std::vector<std::size_t> block_ends(std::size_t size, const std::vector<std::size_t>& lengths) {
+    std::vector<std::size_t> ends;
+    std::size_t at = 0;
+    for (std::size_t turn = 0; at < size || turn == 0; ++turn) {
+        const std::size_t wanted = lengths.empty() ? size : lengths[turn % lengths.size()];
+        at += std::min(wanted, size - at);
+        ends.push_back(at);
+    }
+    return ends;
+}
+
 // Scans the text cut into blocks of the given lengths, taken in turn.
 expected_scan scan_in_blocks(const std::string& text, const tool_settings& settings,
                              const std::vector<std::size_t>& lengths, std::vector<char>& output) {
     run_counters counters;
     output_buffer out{nullptr, output, 0, false};
     number_scanner scanner;
-    scan_end end = scan_end::more;
-    std::size_t at = 0;
-    for (std::size_t turn = 0; end == scan_end::more && (at < text.size() || turn == 0); ++turn) {
-        const std::size_t wanted = lengths.empty() ? text.size() : lengths[turn % lengths.size()];
-        const std::size_t length = std::min(wanted, text.size() - at);
-        // Each block in an allocation of its own, so that reading past it is caught.
-        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                      text.begin() + static_cast<std::ptrdiff_t>(at + length));
-        watching = true;
-        end = scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
-        watching = false;
-        at += length;
-    }
+    const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, block_ends(text.size(), lengths));
     watching = true;
-    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    const scan_end end = scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
     watching = false;
     if (out.failed) mismatch("the output buffer was never meant to be flushed");
     expected_scan result;
@@ -102,46 +104,18 @@ void expect_same(const expected_scan& got, const expected_scan& want, const char
 
 // The whole loop over a stream of the text, with progress against the
 // given input size; standard error is caught to check the lines.
-void check_scanning_loop(const std::string& text, tool_settings settings, const expected_scan& want) {
-    // A real file: the loop reads the input's descriptor, which memory streams lack.
-    std::FILE* input = std::tmpfile();
-    if (input == nullptr || std::fwrite(text.data(), 1, text.size(), input) != text.size() ||
-        std::fflush(input) != 0 || lseek(fileno(input), 0, SEEK_SET) != 0)
-        std::abort();
-    // A real file: the loop makes its output unbuffered, which memory streams do not take.
-    std::FILE* output = std::tmpfile();
-    char* error_bytes = nullptr;
-    std::size_t error_size = 0;
-    std::FILE* error = open_memstream(&error_bytes, &error_size);
-    if (input == nullptr || output == nullptr || error == nullptr) std::abort();
-    settings.input = input;
-    settings.output = output;
-
-    std::FILE* const standard_error = stderr;
-    stderr = error;
-    run_counters counters = start_counters(settings);
-    output_buffer out = make_output_buffer(settings);
-    const run_end packed = pack_text(settings, counters, out);
-    if (!packed && !flush_output(out)) mismatch("flush");
-    stderr = standard_error;
-    std::fclose(input);
-    std::fclose(error);
-    std::string records;
-    std::rewind(output);
-    for (int c; (c = std::fgetc(output)) != EOF;) records.push_back(static_cast<char>(c));
-    std::fclose(output);
-    const std::string errors(error_bytes, error_size);
-    std::free(error_bytes);
-
-    if (records != want.records) mismatch("loop records");
-    if (packed.has_value() != (want.end == scan_end::number_too_long)) mismatch("loop outcome");
-    if (packed && *packed != exit_failure) mismatch("loop status");
-    if (counters.values_taken != want.taken) mismatch("loop values taken");
+void check_scanning_loop(const std::string& text, const tool_settings& settings, const expected_scan& want) {
+    const scanner_feed::loop_run run = scanner_feed::run_loop(text, settings);
+    if (!run.flushed) mismatch("flush");
+    if (run.records != want.records) mismatch("loop records");
+    if (run.ended.has_value() != (want.end == scan_end::number_too_long)) mismatch("loop outcome");
+    if (run.ended && *run.ended != exit_failure) mismatch("loop status");
+    if (run.counters.values_taken != want.taken) mismatch("loop values taken");
     std::string expected_errors = settings.silent ? "" : progress_lines(want.consumed, settings.input_size);
     if (want.end == scan_end::number_too_long)
         expected_errors += "Float too big - can not fit in buffer at line " + std::to_string(want.line) +
                            ", char " + std::to_string(want.column) + ".";
-    if (errors != expected_errors) mismatch("loop progress lines and report");
+    if (run.errors != expected_errors) mismatch("loop progress lines and report");
 }
 
 // The -scientific scan of the text in the given blocks and whole, and the
@@ -154,22 +128,10 @@ void check_scientific(const std::string& text, const tool_settings& settings,
         run_counters counters;
         output_buffer out{nullptr, output, 0, false};
         scientific_scanner scanner;
-        scan_end end = scan_end::more;
-        std::size_t at = 0;
-        for (std::size_t turn = 0; end == scan_end::more && (at < text.size() || turn == 0); ++turn) {
-            const std::size_t wanted =
-                !given_blocks || lengths.empty() ? text.size() : lengths[turn % lengths.size()];
-            const std::size_t length = std::min(wanted, text.size() - at);
-            const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                          text.begin() + static_cast<std::ptrdiff_t>(at + length));
-            watching = true;
-            end = scan_block(scanner, settings, counters, out, block.data(),
-                                        block.data() + block.size());
-            watching = false;
-            at += length;
-        }
+        const std::vector<std::vector<char>> blocks =
+            scanner_feed::cut_at(text, block_ends(text.size(), given_blocks ? lengths : std::vector<std::size_t>{}));
         watching = true;
-        if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+        const scan_end end = scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
         watching = false;
         const char* how = given_blocks ? "scientific records from the given blocks" : "scientific records from one block";
         if (out.failed) mismatch("the output buffer was never meant to be flushed");

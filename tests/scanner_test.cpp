@@ -12,6 +12,7 @@
 
 #include "convert.h"
 #include "scan.h"
+#include "scanner_feed.h"
 
 namespace {
 
@@ -101,20 +102,11 @@ scan_result scan_in_blocks(const std::string& text, const std::vector<std::size_
     std::vector<char> output_bytes(1 << 20);
     output_buffer out{nullptr, output_bytes, 0, false};
     number_scanner scanner;
-    scan_end end = scan_end::more;
+    std::vector<std::size_t> ends;
     std::size_t at = 0;
-    std::vector<std::size_t> lengths = cuts;
-    lengths.push_back(text.size());
-    for (std::size_t length : lengths) {
-        length = std::min(length, text.size() - at);
-        // Each block in its own allocation, so reading past it is caught by sanitizers.
-        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                      text.begin() + static_cast<std::ptrdiff_t>(at + length));
-        end = scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
-        at += length;
-        if (end != scan_end::more) break;
-    }
-    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    for (const std::size_t length : cuts) ends.push_back(at = std::min(at + length, text.size()));
+    ends.push_back(text.size());
+    const scan_end end = scanner_feed::scan_blocks(scanner, settings, counters, out, scanner_feed::cut_at(text, ends));
     return {std::string(out.bytes.data(), out.used), end, scanner.line, scanner.column,
             counters.values_taken};
 }

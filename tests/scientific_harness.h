@@ -4,17 +4,14 @@
 // and how many bytes were read by then.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "pack.h"
 #include "scientific.h"
+#include "scanner_feed.h"
 #include "scientific_reference.h"
 #include "sharded_run.h"
 
@@ -49,20 +46,11 @@ inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<st
     std::vector<char> output_bytes(8 * text.size() + 8);
     output_buffer out{nullptr, output_bytes, 0, false};
     scientific_scanner scanner;
-    scan_end end = scan_end::more;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= cuts.size() && end == scan_end::more; ++i) {
-        const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
-        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                      text.begin() + static_cast<std::ptrdiff_t>(to));
-        end = scan_block(scanner, settings, counters, out, block.data(),
-                                    block.data() + block.size());
-        from = to;
-    }
-    if (end == scan_end::more) end = finish_input(scanner, settings, counters, out);
+    std::vector<std::size_t> ends = cuts;
+    ends.push_back(text.size());
     scan_outcome result;
+    result.end = scanner_feed::scan_blocks(scanner, settings, counters, out, scanner_feed::cut_at(text, ends));
     result.values = record_bits(out.bytes.data(), out.used, settings.precision);
-    result.end = end;
     result.taken = counters.values_taken;
     result.line = scanner.line;
     result.column = scanner.column;
@@ -73,43 +61,16 @@ inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<st
 // 20 so that there is one progress line per byte read: the lines count the
 // bytes read when the run ended. Returns the standard error text in errors.
 inline scan_outcome run_loop(const std::string& text, tool_settings settings, std::string& errors) {
-    scan_outcome result;
-    // Real files: the loop reads the input's descriptor, which memory
-    // streams lack, and makes its output unbuffered.
-    std::FILE* input = std::tmpfile();
-    if (input == nullptr || std::fwrite(text.data(), 1, text.size(), input) != text.size() ||
-        std::fflush(input) != 0 || lseek(fileno(input), 0, SEEK_SET) != 0)
-        std::abort();
-    std::FILE* output = std::tmpfile();
-    char* error_bytes = nullptr;
-    std::size_t error_size = 0;
-    std::FILE* error = open_memstream(&error_bytes, &error_size);
-    if (input == nullptr || output == nullptr || error == nullptr) std::abort();
-    settings.input = input;
-    settings.output = output;
     settings.input_size = 20;
     settings.silent = false;
-
-    std::FILE* const standard_error = stderr;
-    stderr = error;
-    run_counters counters = start_counters(settings);
-    output_buffer out = make_output_buffer(settings);
     settings.scientific = true;
-    const run_end ended = pack_text(settings, counters, out);
-    const bool flushed = ended.has_value() || flush_output(out);
-    stderr = standard_error;
-    std::fclose(input);
-    std::fclose(error);
-    std::string records;
-    std::rewind(output);
-    for (int c; (c = std::fgetc(output)) != EOF;) records.push_back(static_cast<char>(c));
-    std::fclose(output);
-    errors.assign(error_bytes, error_size);
-    std::free(error_bytes);
+    const scanner_feed::loop_run run = scanner_feed::run_loop(text, settings);
+    errors = run.errors;
 
-    result.values = record_bits(records.data(), records.size(), settings.precision);
-    result.end = !flushed ? scan_end::write_failed : ended ? scan_end::number_too_long : scan_end::more;
-    result.taken = counters.values_taken;
+    scan_outcome result;
+    result.values = record_bits(run.records.data(), run.records.size(), settings.precision);
+    result.end = !run.flushed ? scan_end::write_failed : run.ended ? scan_end::number_too_long : scan_end::more;
+    result.taken = run.counters.values_taken;
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = errors.find("% complete\n", at)) != std::string::npos; ++at) ++lines;
     result.consumed = lines;
