@@ -24,6 +24,7 @@
 #include "convert.h"
 #include "scan.h"
 #include "scan_model.h"
+#include "scanner_feed.h"
 #include "sharded_run.h"
 
 namespace {
@@ -139,11 +140,7 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
     number_scanner scanner;
     // In two blocks, so that runs meet a block end as well.
     const std::size_t cut = below(random, text.size() + 1);
-    const std::vector<char> first(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
-    const std::vector<char> second(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
-    scan_block(scanner, settings, counters, out, first.data(), first.data() + first.size());
-    scan_block(scanner, settings, counters, out, second.data(), second.data() + second.size());
-    finish_input(scanner, settings, counters, out);
+    scanner_feed::scan_blocks(scanner, settings, counters, out, scanner_feed::cut_at(text, {cut, text.size()}));
     if (out.used != runs * 8) {
         result.differences.push_back({"(batch)", "record count", double(runs), double(out.used / 8)});
         return;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner_feed.h"
 #include "scientific.h"
 #include "sharded_run.h"
 
@@ -171,14 +172,8 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
     // In three blocks, so that numbers meet block ends as well.
     std::size_t cuts[] = {below(random, text.size() + 1), below(random, text.size() + 1)};
     if (cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
-    std::size_t from = 0;
-    for (const std::size_t to : {cuts[0], cuts[1], text.size()}) {
-        const std::vector<char> block(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                      text.begin() + static_cast<std::ptrdiff_t>(to));
-        scan_block(scanner, settings, counters, out, block.data(), block.data() + block.size());
-        from = to;
-    }
-    finish_input(scanner, settings, counters, out);
+    scanner_feed::scan_blocks(scanner, settings, counters, out,
+                              scanner_feed::cut_at(text, {cuts[0], cuts[1], text.size()}));
     if (out.used != 8 * count) {
         result.differences.push_back({"(batch)", "record count", double(count), double(out.used / 8)});
         return;

@@ -340,8 +340,10 @@ void expect_random_texts_match_the_reader(std::mt19937_64& random, std::uint64_t
         const std::string text = run.make_text(random);
         tool_settings settings = scientific_double();
         if (random() % 2) settings.precision = precision::float32;
-        if (random() % run.limit_one_in == 0) settings.seek = static_cast<std::int64_t>(below(random, run.seek_below));
-        if (random() % run.limit_one_in == 0) settings.count = static_cast<std::int64_t>(below(random, run.count_below));
+        if (random() % run.limit_one_in == 0)
+            settings.seek = static_cast<std::int64_t>(below(random, run.seek_below));
+        if (random() % run.limit_one_in == 0)
+            settings.count = static_cast<std::int64_t>(below(random, run.count_below));
         const scientific_harness::expected_scan expected = expected_for(text, settings);
         std::vector<std::size_t> cuts;
         for (std::size_t at = below(random, run.cut_below); at < text.size(); at += 1 + below(random, run.cut_below))
