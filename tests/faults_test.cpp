@@ -202,8 +202,6 @@ INSTANTIATE_TEST_SUITE_P(tallyout, fault_run, testing::ValuesIn(fault_runs_for(p
 
 class tool_under_fault : public testing::TestWithParam<const tool_kit*> {};
 
-std::string kit_name(const testing::TestParamInfo<const tool_kit*>& info) { return info.param->name; }
-
 // A reader that goes away, as `| head -c 10` does, on an endless input: the
 // tool ends at once by SIGPIPE, and the reader got the first bytes.
 TEST_P(tool_under_fault, ends_by_sigpipe_when_its_reader_goes_away) {
@@ -327,7 +325,8 @@ TEST_P(tool_under_fault, input_cut_short_after_it_was_measured) {
     tally_test::remove_folder(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(both, tool_under_fault, testing::Values(&pack_kit, &print_kit), kit_name);
+INSTANTIATE_TEST_SUITE_P(both, tool_under_fault, testing::Values(&pack_kit, &print_kit),
+                         tally_test::param_name<const tool_kit*>);
 
 // A sparse file of 5 GiB holding the given bytes at the given places; false
 // where the file system cannot hold it without writing it all.

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,16 @@ struct tool_case {
 
 void PrintTo(const tool_case& c, std::ostream* out);
 std::string case_name(const testing::TestParamInfo<tool_case>& info);
+
+// A parameterised test's name from its parameter's name, for parameters
+// that are table rows or pointers to them (such as a tool's kit).
+template <typename Param>
+std::string param_name(const testing::TestParamInfo<Param>& info) {
+    if constexpr (std::is_pointer_v<Param>)
+        return info.param->name;
+    else
+        return info.param.name;
+}
 
 // Runs the program on the case in a scratch folder and checks every output.
 void expect_tool_case(const std::string& program, const tool_case& c);

@@ -35,7 +35,6 @@ struct tool_kit {
 const tool_kit pack_kit{"tallypack", TALLYPACK_PATH, "1 2 3\n"};
 const tool_kit print_kit{"tallyout", TALLYOUT_PATH, tally_test::f32({1, 2, 3})};
 
-std::string kit_name(const testing::TestParamInfo<const tool_kit*>& info) { return info.param->name; }
 void PrintTo(const tool_kit* kit, std::ostream* out) { *out << kit->name; }
 
 // A shell command line run in a scratch folder, with $0 the tool.
@@ -306,7 +305,7 @@ TEST_P(held_open_input, ends_the_run_while_the_writer_stays) {
 void PrintTo(const held_case& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(both, held_open_input, testing::ValuesIn(held_cases),
-                         [](const testing::TestParamInfo<held_case>& info) { return std::string(info.param.name); });
+                         tally_test::param_name<held_case>);
 
 // Bytes from a reader opened without waiting, until there are `size` of
 // them or the limit has passed.
@@ -368,7 +367,8 @@ TEST_P(slow_producer, values_reach_the_reader_before_the_producer_ends) {
     tally_test::remove_folder(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(both, slow_producer, testing::Values(&pack_kit, &print_kit), kit_name);
+INSTANTIATE_TEST_SUITE_P(both, slow_producer, testing::Values(&pack_kit, &print_kit),
+                         tally_test::param_name<const tool_kit*>);
 
 // ---- Tight memory limits ----------------------------------------------------
 
@@ -438,6 +438,6 @@ TEST_P(memory_limit, ends_with_a_message_or_a_normal_run_never_by_a_signal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(both, memory_limit, testing::ValuesIn(memory_cases),
-                         [](const testing::TestParamInfo<memory_case>& info) { return std::string(info.param.name); });
+                         tally_test::param_name<memory_case>);
 
 }  // namespace
