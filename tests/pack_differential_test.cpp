@@ -175,15 +175,8 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
 TEST(number_conversion, quick_paths_match_strtod_and_from_chars) {
     std::setlocale(LC_NUMERIC, "C");
     const std::uint64_t count = sharded_run::case_count("TALLY_DIFFERENTIAL_COUNT", 300000);
-    const std::vector<differential_result> results = sharded_run::run<differential_result>(
-        count, [](std::mt19937_64& random, std::uint64_t share, differential_result& result) {
-            constexpr std::uint64_t batch_size = 4096;
-            for (std::uint64_t done = 0; done < share && result.differences.size() < 20;) {
-                const std::size_t runs = static_cast<std::size_t>(std::min(batch_size, share - done));
-                compare_batch(random, runs, result);
-                done += runs;
-            }
-        });
+    const std::vector<differential_result> results =
+        sharded_run::run_in_batches<differential_result>(count, 4096, compare_batch);
 
     differential_result total;
     for (const differential_result& r : results) {

@@ -197,16 +197,8 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
 TEST(scientific_conversion, matches_strtod_on_numbers_of_every_shape) {
     std::setlocale(LC_NUMERIC, "C");
     const std::uint64_t count = sharded_run::case_count("TALLY_SCIENTIFIC_COUNT", 300000);
-    const std::vector<differential_result> results = sharded_run::run<differential_result>(
-        count, [](std::mt19937_64& random, std::uint64_t share, differential_result& result) {
-            constexpr std::uint64_t batch_size = 4096;
-            for (std::uint64_t done = 0; done < share;) {
-                const std::size_t numbers = static_cast<std::size_t>(std::min(batch_size, share - done));
-                compare_batch(random, numbers, result);
-                done += numbers;
-                if (result.differences.size() > 20) break;
-            }
-        });
+    const std::vector<differential_result> results =
+        sharded_run::run_in_batches<differential_result>(count, 4096, compare_batch);
     std::uint64_t compared = 0;
     for (const differential_result& r : results) {
         compared += r.compared;

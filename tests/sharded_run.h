@@ -50,4 +50,18 @@ std::vector<Result> run(std::uint64_t count, Compare compare) {
     return results;
 }
 
+// As run, with each share compared in batches of up to batch_size cases by
+// compare_batch(random, cases, result); a share stops once its result holds
+// 20 differences, which are enough to show a fault.
+template <typename Result, typename CompareBatch>
+std::vector<Result> run_in_batches(std::uint64_t count, std::uint64_t batch_size, CompareBatch compare_batch) {
+    return run<Result>(count, [&](std::mt19937_64& random, std::uint64_t share, Result& result) {
+        for (std::uint64_t done = 0; done < share && result.differences.size() < 20;) {
+            const std::size_t cases = static_cast<std::size_t>(std::min(batch_size, share - done));
+            compare_batch(random, cases, result);
+            done += cases;
+        }
+    });
+}
+
 }  // namespace sharded_run
