@@ -9,12 +9,6 @@
 
 namespace tally {
 
-namespace {
-
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-}  // namespace
-
 bool fast_number_value(const char* digits, std::size_t length, double& value) {
     const char* p = digits;
     const char* const end = digits + length;

@@ -18,8 +18,6 @@ namespace tally {
 
 namespace {
 
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 // An exponent's digits are added up only while it is below this; beyond it
 // every significand gives infinity or zero all the same.
 constexpr std::int64_t exponent_ceiling = 100'000'000;

@@ -16,6 +16,8 @@ namespace tally {
 // whose bit scan leaves that case undefined.
 inline unsigned lowest_bit(std::uint64_t w) { return static_cast<unsigned>(__builtin_ctzll(w)); }
 
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
 namespace word {
 
 constexpr std::uint64_t ones = 0x0101010101010101;
