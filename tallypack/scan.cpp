@@ -174,8 +174,6 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     const char* const end = scan.end;
     window_output<record_precision> w{settings, counters, out};
     w.refill();
-    // The line ends among the first bytes of the window, up to (not with) byte n.
-    const auto below = [](unsigned n) { return ~((word::all << (n / 2)) << (n - n / 2)); };
 
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         const chunk_marks marks = mark_chunk(p);
@@ -213,7 +211,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             const scan_end taken = take_value(value, settings, counters, out);
             w.refill();
             if (taken != scan_end::more) {
-                scan.position.line_ends_in(p, marks.line_ends & below(start));
+                scan.position.line_ends_in(p, marks.line_ends & low_bits(start));
                 return scan.position.leave(run + length, taken);
             }
         }
@@ -239,7 +237,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             p = run_end;
             continue;
         }
-        scan.position.line_ends_in(p, marks.line_ends & below(advance));
+        scan.position.line_ends_in(p, marks.line_ends & low_bits(advance));
         p += advance;
     }
     w.sync();

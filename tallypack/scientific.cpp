@@ -346,8 +346,6 @@ inline bool spells_word(const char* p) {
     return ends_at(3) || (is(3, 'i') && is(4, 'n') && is(5, 'i') && is(6, 't') && is(7, 'y') && ends_at(8));
 }
 
-inline std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
-
 // The integer of 1 to 4 exponent digits at p (4 bytes are read).
 inline std::int64_t short_exponent(const char* p, unsigned length) {
     std::uint32_t w;
@@ -428,7 +426,6 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     scientific_scanner& scanner = scan.scanner;
     window_output<record_precision> w{settings, counters, out};
     w.refill();
-    const auto before = [](unsigned n) { return low_bits(n); };
     const char* const last_window = end - (chunk_size + 32);
 
     while (p <= last_window) {
@@ -476,7 +473,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                 const scan_end taken = take_value(value, settings, counters, out);
                 w.refill();
                 if (taken != scan_end::more) {
-                    scan.position.line_ends_in(p, m.line_ends & before(start));
+                    scan.position.line_ends_in(p, m.line_ends & low_bits(start));
                     return scan.position.leave(t + length + 1, taken);
                 }
                 continue;
@@ -495,7 +492,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             scanner.state = scientific_state::idle;
             w.refill();
             if (fed != scan_end::more) {
-                scan.position.line_ends_in(p, m.line_ends & before(start));
+                scan.position.line_ends_in(p, m.line_ends & low_bits(start));
                 return scan.position.leave(t + length + 1, fed);
             }
         }
@@ -510,7 +507,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             if (fed != scan_end::more) return fed;
             continue;
         }
-        scan.position.line_ends_in(p, m.line_ends & before(advance));
+        scan.position.line_ends_in(p, m.line_ends & low_bits(advance));
         p += advance;
     }
     w.sync();

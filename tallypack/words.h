@@ -16,6 +16,10 @@ namespace tally {
 // whose bit scan leaves that case undefined.
 inline unsigned lowest_bit(std::uint64_t w) { return static_cast<unsigned>(__builtin_ctzll(w)); }
 
+// The lowest n bits (n from 0 to 64). A shift by 64 is undefined, so that
+// case is chosen apart; compilers make a conditional move of it.
+inline std::uint64_t low_bits(unsigned n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
 inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 namespace word {
