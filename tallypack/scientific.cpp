@@ -75,8 +75,6 @@ constexpr std::array<unsigned char, 256> byte_flags = [] {
 
 inline unsigned flags_of(unsigned char c) { return byte_flags[c]; }
 
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
 constexpr std::uint64_t quiet_nan_bits = std::uint64_t{0xfff} << 51;
 
 // The value of a whole word: "inf" and "infinity" give infinity, "nan" the
@@ -85,7 +83,7 @@ double word_value(const scientific_scanner& scanner) {
     const bool negative = scanner.text[0] == '-';
     const bool signed_word = negative || scanner.text[0] == '+';
     const bool nan = (scanner.text[signed_word ? 1 : 0] | 0x20) == 'n';
-    return std::bit_cast<double>((nan ? quiet_nan_bits : infinity_bits) | (negative ? sign_bit : 0));
+    return decimal::with_sign(negative, nan ? quiet_nan_bits : decimal::infinity_bits);
 }
 
 // The words, in lower case: inf is the first three letters of infinity.
@@ -544,6 +542,5 @@ scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings
     if (result.outcome != byte_outcome::value) return scan_end::more;
     return take_value(result.value, settings, counters, out);
 }
-
 
 }  // namespace tally
