@@ -12,33 +12,12 @@
 #include <cstdint>
 
 #include "powers_of_ten.h"
+#include "wide_integer.h"
 
 namespace tally {
 
-// A 128-bit unsigned integer.
-struct wide_integer {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
 #if defined(__SIZEOF_INT128__)
 __extension__ using product_type = unsigned __int128;
-
-inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
-    const product_type product = static_cast<product_type>(a) * b;
-    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-}
-#else
-// From 32-bit halves; the middle sum cannot overflow.
-inline wide_integer multiply(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t low_mask = 0xffffffff;
-    const std::uint64_t low_low = (a & low_mask) * (b & low_mask);
-    const std::uint64_t high_low = (a >> 32) * (b & low_mask);
-    const std::uint64_t low_high = (a & low_mask) * (b >> 32);
-    const std::uint64_t high_high = (a >> 32) * (b >> 32);
-    const std::uint64_t middle = (low_low >> 32) + (high_low & low_mask) + low_high;
-    return {high_high + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & low_mask)};
-}
 #endif
 
 // 5^k for k up to 27, the largest below 2^63.

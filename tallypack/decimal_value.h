@@ -15,6 +15,7 @@
 #include "convert.h"
 #include "powers_of_five.h"
 #include "powers_of_ten.h"
+#include "wide_integer.h"
 
 namespace tally {
 
@@ -47,30 +48,6 @@ namespace decimal {
 constexpr int significand_bits = 52;
 constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << significand_bits;
 
-struct product_128 {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-inline product_128 multiply(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-    __extension__ using wide = unsigned __int128;
-    const wide p = static_cast<wide>(a) * b;
-    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
-#else
-    // 32-bit halves, as on 32-bit x86.
-    const std::uint64_t a_low = a & 0xffffffff, a_high = a >> 32;
-    const std::uint64_t b_low = b & 0xffffffff, b_high = b >> 32;
-    const std::uint64_t low_low = a_low * b_low;
-    const std::uint64_t high_low = a_high * b_low;
-    const std::uint64_t low_high = a_low * b_high;
-    const std::uint64_t high_high = a_high * b_high;
-    const std::uint64_t middle = (low_low >> 32) + (high_low & 0xffffffff) + (low_high & 0xffffffff);
-    return {high_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
-            (middle << 32) | (low_low & 0xffffffff)};
-#endif
-}
-
 // The bits of the positive double nearest to w * 10^q, by the 128-bit
 // product of w with 5^q: false when the product's truncation could hide
 // which way to round.
@@ -86,12 +63,12 @@ inline bool product_bits(std::int64_t q, std::uint64_t w, std::uint64_t& bits) {
     const int leading_zeros = std::countl_zero(w);
     w <<= leading_zeros;
     const auto index = static_cast<std::size_t>(2 * (q - smallest_power_of_five));
-    product_128 product = multiply(w, powers_of_five_128[index]);
+    wide_integer product = multiply(w, powers_of_five_128[index]);
     // The 55 top bits decide the rounding; only when all the bits below
     // them are ones could the table's lower word change them.
     constexpr std::uint64_t below_rounding_bits = ~std::uint64_t{0} >> (significand_bits + 3);
     if ((product.high & below_rounding_bits) == below_rounding_bits) {
-        const product_128 second = multiply(w, powers_of_five_128[index + 1]);
+        const wide_integer second = multiply(w, powers_of_five_128[index + 1]);
         product.low += second.high;
         if (second.high > product.low) product.high += 1;
         // Outside these exponents the table's power is itself inexact.
