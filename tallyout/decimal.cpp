@@ -8,7 +8,7 @@ bool scaled_integer(binary_value v, int k, std::uint64_t& result) {
         result = 0;
         return true;
     }
-    const wide_integer product = multiply(v.mantissa, small_powers_of_five[static_cast<std::size_t>(k)]);
+    const wide_integer product = multiply(v.mantissa, integer_powers_of_five[static_cast<std::size_t>(k)]);
     const int shift = k + v.exponent;  // product * 2^shift; product < 2^116
     if (shift >= 0) {
         if (shift >= 64 || product.high != 0 || (shift > 0 && (product.low >> (64 - shift)) != 0))

@@ -22,8 +22,7 @@ __extension__ using product_type = unsigned __int128;
 
 // 5^k for k up to 27, the largest below 2^63.
 inline constexpr int largest_scale = 27;
-inline constexpr const auto& small_powers_of_five = integer_powers_of_five;
-static_assert(small_powers_of_five.size() == largest_scale + 1);
+static_assert(integer_powers_of_five.size() == largest_scale + 1);
 
 // A finite double as mantissa * 2^exponent.
 struct binary_value {
@@ -105,7 +104,7 @@ inline bool short_significant_digits(std::uint64_t bits, int count, significant_
     const int k = count - 1 - estimate;
     const int drop = -(k + e);
     if (k < 0 || k > largest_scale || drop < 1 || drop > 127) return false;
-    const product_type product = static_cast<product_type>(m) * small_powers_of_five[static_cast<std::size_t>(k)];
+    const product_type product = static_cast<product_type>(m) * integer_powers_of_five[static_cast<std::size_t>(k)];
     // Below 10^(count + 1), so within 64 bits.
     const std::uint64_t truncated = static_cast<std::uint64_t>(product >> drop);
     const product_type rest = product & ((product_type{1} << drop) - 1);
@@ -148,9 +147,9 @@ constexpr short_fixed_scale short_fixed_scale_of(int precision) {
     short_fixed_scale scale;
     const std::size_t p = static_cast<std::size_t>(precision);
     scale.precision = precision;
-    scale.zero_bits = static_cast<unsigned>(std::bit_width(small_powers_of_five[p]));
+    scale.zero_bits = static_cast<unsigned>(std::bit_width(integer_powers_of_five[p]));
     scale.low_bits = (std::uint64_t{1} << scale.zero_bits) - 1;
-    scale.five_power = small_powers_of_five[p];
+    scale.five_power = integer_powers_of_five[p];
     scale.limit = static_cast<std::uint32_t>(integer_powers_of_ten[p]);
     return scale;
 }
