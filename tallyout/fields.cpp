@@ -52,6 +52,19 @@ inline char* digits_ending_at(char* end, std::uint64_t n, int least) {
     return p;
 }
 
+// Appends e+XX (at least two exponent digits) at p; gives the new end.
+inline char* put_exponent(char* p, int exponent, bool upper_case) {
+    *p++ = upper_case ? 'E' : 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    char digits[4];
+    char* const end = digits + sizeof digits;
+    const char* const first = digits_ending_at(end, magnitude, 2);
+    const std::size_t length = static_cast<std::size_t>(end - first);
+    std::memcpy(p, first, length);
+    return p + length;
+}
+
 // Stores the 16 characters held in two words (the first character in the
 // lowest byte of first) from character `from` on (0 to 15), and as many
 // bytes after them as that leaves. Shifted in registers and picked by masks:
@@ -105,9 +118,9 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always)
     return p;
 }
 
-// Appends e+XX (at least two exponent digits; a double's decimal exponent,
-// from -324 to 308, has at most three) at p; gives the new end.
-inline char* put_exponent(char* p, int exponent, bool upper_case) {
+// Appends e+XX (at least two exponent digits, at most three) at p; gives
+// the new end.
+inline char* put_short_exponent(char* p, int exponent, bool upper_case) {
     p[0] = upper_case ? 'E' : 'e';
     p[1] = exponent < 0 ? '-' : '+';
     unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
@@ -183,7 +196,7 @@ char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent,
     } else {
         p += 1;
     }
-    return put_exponent(p, exponent, upper_case);
+    return put_short_exponent(p, exponent, upper_case);
 }
 
 // %e and %g from `count` significant digits as text (at first) and their
