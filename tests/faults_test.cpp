@@ -33,6 +33,8 @@ struct tool_kit {
     std::string (*output_of)(int first, int count);
 };
 
+void PrintTo(const tool_kit* kit, std::ostream* out) { *out << kit->name; }
+
 std::string numbers_text(int first, int count) {
     std::string text;
     for (int value = first; value < first + count; ++value) text += std::to_string(value) + " ";
