@@ -57,6 +57,24 @@ bool report_same_file(const tool_settings& settings) {
     return false;
 }
 
+// Empties the output file that "-of" opened, unless it is the input by now
+// (as after -of x -if x): its data is kept for the refusal that follows.
+bool truncate_output(tool_settings& settings) {
+    const int descriptor = settings.output_to_truncate;
+    settings.output_to_truncate = -1;
+    if (descriptor < 0 || same_regular_file(fileno(settings.input), descriptor) || ftruncate(descriptor, 0) == 0)
+        return true;
+    std::fprintf(stderr, "Error: could not open %s for writing.\n", settings.output_name);
+    return false;
+}
+
+// The scan's end, however it ends: an output file named before it has been
+// created or truncated by then, as if it had been emptied when it was named.
+run_end end_scan(tool_settings& settings, run_end end) {
+    if (!truncate_output(settings)) return exit_failure;
+    return end;
+}
+
 }  // namespace
 
 // The usage text shares standard output with the data; a usage text that
@@ -97,7 +115,7 @@ run_end scan_arguments(int argc, const char* const* argv, option_table table,
         const std::string_view argument = argv[i];
         if (argument == "help" || argument == "-help") {
             std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
-            return end_after_message(exit_success);
+            return end_scan(settings, end_after_message(exit_success));
         }
         for (const option_entry& entry : table) {
             if (argument != entry.text) continue;
@@ -106,11 +124,11 @@ run_end scan_arguments(int argc, const char* const* argv, option_table table,
                 if (i + 1 >= argc) {
                     std::fprintf(stderr, "%.*s\n", static_cast<int>(entry.missing_value_message.size()),
                                  entry.missing_value_message.data());
-                    return exit_usage;
+                    return end_scan(settings, exit_usage);
                 }
                 value = argv[++i];
             }
-            if (!entry.apply(settings, value)) return exit_failure;
+            if (!entry.apply(settings, value)) return end_scan(settings, exit_failure);
             // A value is only a value: it is never tried on the later entries.
             break;
         }
@@ -119,9 +137,9 @@ run_end scan_arguments(int argc, const char* const* argv, option_table table,
     // output appends to it, never end.
     if (same_regular_file(fileno(settings.input), fileno(settings.output))) {
         report_same_file(settings);
-        return exit_failure;
+        return end_scan(settings, exit_failure);
     }
-    return std::nullopt;
+    return end_scan(settings, std::nullopt);
 }
 
 bool set_float32(tool_settings& settings, const char*) {
@@ -169,17 +187,18 @@ bool open_input(tool_settings& settings, const char* file_name) {
 }
 
 bool open_output(tool_settings& settings, const char* file_name) {
-    // Opened without truncating first, so that a file that is already the
-    // input is found before its data is lost.
+    // The output this one replaces is emptied now, as it was named first.
+    if (!truncate_output(settings)) return false;
+    // Opened without truncating, so that a file that is the input, or
+    // becomes it by a later "-if", is found before its data is lost.
     const int descriptor = open(file_name, O_WRONLY | O_CREAT, 0666);
     if (descriptor >= 0 && same_regular_file(fileno(settings.input), descriptor)) {
         close(descriptor);
         return report_same_file(settings);
     }
     struct stat status {};
-    const bool truncated = descriptor >= 0 && fstat(descriptor, &status) == 0 &&
-                           (!S_ISREG(status.st_mode) || ftruncate(descriptor, 0) == 0);
-    std::FILE* const file = truncated ? fdopen(descriptor, "wb") : nullptr;
+    const bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    std::FILE* const file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
     if (file == nullptr) {
         if (descriptor >= 0) close(descriptor);
         std::fprintf(stderr, "Error: could not open %s for writing.\n", file_name);
@@ -187,6 +206,7 @@ bool open_output(tool_settings& settings, const char* file_name) {
     }
     settings.output = file;
     settings.output_name = file_name;
+    settings.output_to_truncate = regular ? descriptor : -1;
     return true;
 }
 

@@ -43,6 +43,9 @@ struct tool_settings {
     std::int64_t input_size = -1;  // -1: no size known, so no progress
     std::FILE* output = stdout;
     const char* output_name = "standard output";
+    // An output file that "-of" opened and that is still to be emptied: that
+    // is done when the argument scan ends, unless the file is then the input.
+    int output_to_truncate = -1;
     std::int64_t seek = -1;  // any negative value means off
     std::int64_t count = -1;
     const char* format = "%f ";

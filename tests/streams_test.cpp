@@ -165,8 +165,20 @@ const same_file_case same_file_cases[] = {
     {"standard_streams", "\"$0\" < x.dat >> x.dat", both("standard input"), 1, file_after::unchanged},
     {"output_file_is_standard_input", "\"$0\" -of x.dat < x.dat", both("standard input"), 1,
      file_after::unchanged},
-    // -of truncates the file when it is reached, before it is the input.
-    {"output_named_before_input", "\"$0\" -of x.dat -if x.dat", both("x.dat"), 1, file_after::empty},
+    // An output file is emptied when the argument scan ends, unless it is the
+    // input by then; a scan that ends early still leaves it created or emptied.
+    {"output_named_before_input", "\"$0\" -of x.dat -if x.dat", both("x.dat"), 1, file_after::unchanged},
+    {"output_named_before_input_then_failed_open", "\"$0\" -of x.dat -if x.dat -if none.dat",
+     "Error: could not open none.dat for reading.\n", 1, file_after::unchanged},
+    {"output_named_before_input_then_replaced", "\"$0\" -silent -of x.dat -if x.dat -of y.dat", "", 0,
+     file_after::unchanged},
+    {"output_then_help", "\"$0\" -of x.dat help > /dev/null", "", 0, file_after::empty},
+    {"output_then_failed_open", "\"$0\" -of x.dat -if none.dat", "Error: could not open none.dat for reading.\n",
+     1, file_after::empty},
+    {"output_then_missing_value", "\"$0\" -of x.dat -count", "Error: -count flag with no count.\n", 2,
+     file_after::empty},
+    {"output_replaced_by_later_output", "\"$0\" -silent -of x.dat -of y.dat < /dev/null", "", 0,
+     file_after::empty},
     // Only the last input and output count.
     {"later_input_replaces", "cp x.dat y.dat && \"$0\" -silent -if x.dat -if y.dat -of x.dat",
      "", 0, file_after::written},
