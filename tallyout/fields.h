@@ -143,28 +143,25 @@ inline digit_value_pair two_eight_digit_values(std::uint32_t a, std::uint32_t b)
 // padded by pad_field.
 constexpr std::size_t short_padding_limit = 32;
 
-// %f with a precision from 1 to 8 (plan.short_fixed) for a value the short
-// scaling of decimal.h reaches, as every float below 2^26 is: the rounded
-// whole part and fraction as two groups of eight digits, padded to the
-// width. Gives 0, having written nothing that counts, for any other value.
-inline std::size_t print_short_fixed(const field_plan& plan, double value, char* text) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    if (!short_fixed_reaches(bits, plan.scale)) return 0;
+// The text of a short %f field (plan.short_fixed) from the sign bit of its
+// value and the digit values of its rounded whole part and fraction (as
+// eight_digit_values gives them), padded to a width of up to
+// short_padding_limit by fixed stores; gives its length. Bytes past the
+// field may be overwritten (64 from text at most, or the width).
+inline std::size_t lay_out_short_fixed(const field_plan& plan, std::uint64_t bits, std::uint64_t whole_values,
+                                       std::uint64_t fraction_values, char* text) {
     // The sign without a branch: values of either sign come in no order
     // that the processor could guess.
     const char sign_mask = static_cast<char>(0 - (bits >> 63));
     const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
     const std::size_t sign_length = sign != 0;
 
-    const fixed_parts parts = short_fixed_parts(bits, plan.scale);
     const std::uint64_t zeros = 0x3030303030303030;
-    const digit_value_pair values = two_eight_digit_values(parts.whole, parts.fraction);
-    const std::uint64_t whole_values = values.first;
     // Leading zeros: the first nonzero digit value is the lowest nonzero
     // byte; the last digit stays, for a whole part of 0.
     const int leading = std::countr_zero(whole_values | (std::uint64_t{1} << 56)) / 8;
     const std::uint64_t whole_text = (whole_values + zeros) >> (8 * leading);
-    const std::uint64_t fraction_text = (values.second + zeros) >> (8 * (8 - plan.precision));
+    const std::uint64_t fraction_text = (fraction_values + zeros) >> (8 * (8 - plan.precision));
     const std::size_t length = sign_length + static_cast<std::size_t>(8 - leading + 1 + plan.precision);
 
     // A field padded to a width of up to short_padding_limit: the padding
@@ -207,6 +204,18 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     if (padded && plan.spec.left_justify) [[unlikely]]
         std::memset(text + length, ' ', short_padding_limit);
     return padded ? width : length;
+}
+
+// %f with a precision from 1 to 8 (plan.short_fixed) for a value the short
+// scaling of decimal.h reaches, as every float below 2^26 is: the rounded
+// whole part and fraction as two groups of eight digits, padded to the
+// width. Gives 0, having written nothing that counts, for any other value.
+inline std::size_t print_short_fixed(const field_plan& plan, double value, char* text) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    if (!short_fixed_reaches(bits, plan.scale)) return 0;
+    const fixed_parts parts = short_fixed_parts(bits, plan.scale);
+    const digit_value_pair values = two_eight_digit_values(parts.whole, parts.fraction);
+    return lay_out_short_fixed(plan, bits, values.first, values.second, text);
 }
 
 // Writes the field of a value at text (longest_field bytes there at least)

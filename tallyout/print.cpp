@@ -2,7 +2,10 @@
 #include "print.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "batch.h"
 
 namespace tally {
 
@@ -14,11 +17,19 @@ namespace {
 // output_cursor and the counters in locals), else through format_value.
 // Leaves `at` at the first record not printed, for the general loop.
 template <precision record_precision>
-run_end print_fast_run(const tool_settings& settings, const format_template& parsed,
+run_end print_fast_run(const tool_settings& settings, const format_template& parsed, vector_path path,
                        run_counters& counters, output_buffer& out, const char* records,
                        std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     constexpr std::size_t size = record_size(record_precision);
     const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
+    // Batches for the short %f: each field of the batch takes its literals,
+    // a line end and at most the larger of its width and 64 bytes (with
+    // the bytes its stores may write past it).
+    const bool batched = parsed.fast && parsed.field.short_fixed;
+    constexpr auto batch_values = static_cast<std::int64_t>(batch_size);
+    const std::size_t batch_room =
+        batch_size * (parsed.before.size() + parsed.after.size() + 1 +
+                      std::max<std::size_t>(static_cast<std::size_t>(parsed.field.width), 64));
     while (at < whole) {
         // Values the window is sure to take, up to the next progress line,
         // and those the block holds.
@@ -31,7 +42,37 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
         output_cursor cursor = cursor_of(out);
         std::int64_t line_left = until_line_end;
         std::int64_t printed = 0;
-        for (; printed < takes; ++printed) {
+        while (printed < takes) {
+            if (batched && takes - printed >= batch_values && cursor.room() >= batch_room) {
+                // A whole batch: the values' digits first, all at once, then
+                // each field laid out from them. A value the batch's path
+                // does not reach is printed on its own, in place while the
+                // buffer has room for the longest field, else the batch
+                // ends there.
+                std::uint64_t bits[batch_size];
+                for (std::size_t i = 0; i < batch_size; ++i)
+                    bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + at + i * size, record_precision));
+                fixed_digit_batch digits;
+                const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
+                char* p = cursor.at();
+                std::size_t i = 0;
+                for (; i < batch_size; ++i) {
+                    const bool in_batch = ((reached >> i) & 1) != 0;
+                    if (!in_batch && cursor.capacity - static_cast<std::size_t>(p - cursor.bytes) < longest) break;
+                    p = copy_literal(p, parsed.before);
+                    p += in_batch ? lay_out_short_fixed(parsed.field, bits[i], digits.whole[i], digits.fraction[i], p)
+                                  : print_field(parsed.field, std::bit_cast<double>(bits[i]), p);
+                    p = copy_literal(p, parsed.after);
+                    if (line_left != 0 && --line_left == 0) {
+                        *p++ = '\n';
+                        line_left = settings.line_length;
+                    }
+                }
+                cursor.move_to(p);
+                at += i * size;
+                printed += static_cast<std::int64_t>(i);
+                continue;
+            }
             if (!parsed.fast || cursor.room() < longest) {
                 // Printed through format_value (printf's conversions, or
                 // near the end of the buffer, where the appends flush as
@@ -55,6 +96,7 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                 }
                 cursor.load(out);
                 at += size;
+                ++printed;
                 continue;
             }
             char* p = cursor.at();
@@ -67,24 +109,24 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
             }
             cursor.move_to(p);
             at += size;
+            ++printed;
         }
         cursor.store(out);
         until_line_end = line_left;
         counters.bytes_consumed += printed * static_cast<std::int64_t>(size);
         counters.values_taken += printed;
         counters.values_written += printed;
-        if (printed < takes) return std::nullopt;
     }
     return std::nullopt;
 }
 
-run_end print_fast_records(const tool_settings& settings, const format_template& parsed,
+run_end print_fast_records(const tool_settings& settings, const format_template& parsed, vector_path path,
                            run_counters& counters, output_buffer& out, const char* records,
                            std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     return settings.precision == precision::float32
-               ? print_fast_run<precision::float32>(settings, parsed, counters, out, records, whole,
+               ? print_fast_run<precision::float32>(settings, parsed, path, counters, out, records, whole,
                                                     until_line_end, at)
-               : print_fast_run<precision::float64>(settings, parsed, counters, out, records, whole,
+               : print_fast_run<precision::float64>(settings, parsed, path, counters, out, records, whole,
                                                     until_line_end, at);
 }
 
@@ -97,6 +139,8 @@ run_end print_records(const tool_settings& settings, const format_template& pars
     // Values still to print before the next line feed; 0 when lines are off.
     std::int64_t until_line_end = settings.line_length > 0 ? settings.line_length : 0;
 
+    const vector_path path = chosen_vector_path();
+
     const std::span<char> block = input_block();
     std::size_t kept = 0;  // bytes of a record cut by the end of the last block
     for (;;) {
@@ -105,7 +149,7 @@ run_end print_records(const tool_settings& settings, const format_template& pars
         const std::size_t available = kept + got.size;
         const std::size_t whole = available - available % size;
         std::size_t at = 0;
-        if (const run_end ended = print_fast_records(settings, parsed, counters, out, block.data(),
+        if (const run_end ended = print_fast_records(settings, parsed, path, counters, out, block.data(),
                                                      whole, until_line_end, at))
             return ended;
         for (; at < whole; at += size) {

@@ -1,0 +1,120 @@
+// The batch conversions of batch.h, on each vector path.
+#include "batch.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace tally {
+
+namespace {
+
+unsigned short_fixed_batch_baseline(const short_fixed_scale& scale, const std::uint64_t* bits,
+                                    fixed_digit_batch& digits) {
+    unsigned reached = 0;
+    for (std::size_t i = 0; i < batch_size; ++i) {
+        if (!short_fixed_reaches(bits[i], scale)) continue;
+        const fixed_parts parts = short_fixed_parts(bits[i], scale);
+        const digit_value_pair values = two_eight_digit_values(parts.whole, parts.fraction);
+        digits.whole[i] = values.first;
+        digits.fraction[i] = values.second;
+        reached |= 1u << i;
+    }
+    return reached;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The eight digit values of four numbers below 10^8, one in the low half of
+// each 64-bit lane, as eight_digit_values gives them: the halves of four
+// digits (n / 10000 as a multiplication by 0xd1b71759 and a shift by 45,
+// exact for 32-bit n) side by side in the lane, then as two_eight_digit_values
+// splits them, in 16-bit lanes.
+__attribute__((target("avx2,bmi,bmi2"))) inline __m256i eight_digit_values_avx2(__m256i n) {
+    const __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0xd1b71759)), 45);
+    const __m256i low = _mm256_sub_epi64(n, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
+    const __m256i fours = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+    const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(fours, _mm256_set1_epi16(5243)), 3);
+    const __m256i twos = _mm256_or_si256(
+        hundreds,
+        _mm256_slli_epi32(_mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100))), 16));
+    const __m256i tens = _mm256_mulhi_epu16(twos, _mm256_set1_epi16(6554));
+    return _mm256_or_si256(
+        tens, _mm256_slli_epi16(_mm256_sub_epi16(twos, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10))), 8));
+}
+
+// short_fixed_reaches and short_fixed_parts in the four 64-bit lanes. The
+// shifts are capped at 60 instead of 63: every product is below 2^53, so
+// either cap leaves nothing of it, and the rounding's signed comparison
+// then stays within its range.
+__attribute__((target("avx2,bmi,bmi2"))) unsigned short_fixed_batch_avx2(const short_fixed_scale& scale,
+                                                                         const std::uint64_t* bits,
+                                                                         fixed_digit_batch& digits) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i fraction_bits = _mm256_set1_epi64x((std::int64_t{1} << 52) - 1);
+    const __m256i hidden_bit = _mm256_set1_epi64x(std::int64_t{1} << 52);
+    const __m256i exponent_bits = _mm256_set1_epi64x(0x7ff);
+    const __m256i below_2_to_26 = _mm256_set1_epi64x(1023 + 26);
+    const __m256i low_bits = _mm256_set1_epi64x(static_cast<std::int64_t>(scale.low_bits));
+    const __m128i zero_bits = _mm_cvtsi32_si128(static_cast<int>(scale.zero_bits));
+    const __m256i shift_base = _mm256_set1_epi64x(1075 - static_cast<std::int64_t>(scale.zero_bits));
+    const __m256i precision = _mm256_set1_epi64x(scale.precision);
+    const __m256i shift_cap = _mm256_set1_epi64x(60);
+    const __m256i five_power = _mm256_set1_epi64x(static_cast<std::int64_t>(scale.five_power));
+    const __m256i limit = _mm256_set1_epi64x(scale.limit);
+    unsigned reached = 0;
+    for (std::size_t at = 0; at < batch_size; at += 4) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits + at));
+        const __m256i biased = _mm256_and_si256(_mm256_srli_epi64(b, 52), exponent_bits);
+        const __m256i reaches = _mm256_and_si256(_mm256_cmpgt_epi64(below_2_to_26, biased),
+                                                 _mm256_cmpeq_epi64(_mm256_and_si256(b, low_bits), zero));
+        reached |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(reaches))) << at;
+        // All ones for a subnormal (or zero): no hidden bit, and the
+        // exponent of biased 1.
+        const __m256i subnormal = _mm256_cmpeq_epi64(biased, zero);
+        const __m256i m = _mm256_srl_epi64(
+            _mm256_or_si256(_mm256_and_si256(b, fraction_bits), _mm256_andnot_si256(subnormal, hidden_bit)),
+            zero_bits);
+        const __m256i shift = _mm256_add_epi64(_mm256_sub_epi64(shift_base, biased), subnormal);
+        // Both shifts are from 0 to 1075 where the lane is reached: the
+        // 32-bit minimum is the 64-bit one.
+        const __m256i scaled_shift = _mm256_min_epu32(_mm256_sub_epi64(shift, precision), shift_cap);
+        const __m256i whole_shift = _mm256_min_epu32(shift, shift_cap);
+        // m * 5^precision from 32-bit halves; 5^precision is below 2^19.
+        const __m256i product = _mm256_add_epi64(
+            _mm256_mul_epu32(m, five_power),
+            _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(m, 32), five_power), 32));
+        const __m256i truncated = _mm256_srlv_epi64(product, scaled_shift);
+        const __m256i unit = _mm256_sllv_epi64(one, scaled_shift);
+        const __m256i rest = _mm256_and_si256(product, _mm256_sub_epi64(unit, one));
+        // Up when the rest is over half, or half and the truncated number odd.
+        const __m256i up = _mm256_cmpgt_epi64(
+            _mm256_add_epi64(_mm256_add_epi64(rest, rest), _mm256_and_si256(truncated, one)), unit);
+        const __m256i rounded = _mm256_sub_epi64(truncated, up);
+        __m256i whole = _mm256_srlv_epi64(m, whole_shift);
+        __m256i fraction = _mm256_sub_epi64(rounded, _mm256_mul_epu32(whole, limit));
+        // Rounded up to the next whole.
+        const __m256i carried = _mm256_cmpeq_epi64(fraction, limit);
+        whole = _mm256_sub_epi64(whole, carried);
+        fraction = _mm256_andnot_si256(carried, fraction);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.whole + at), eight_digit_values_avx2(whole));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.fraction + at), eight_digit_values_avx2(fraction));
+    }
+    return reached;
+}
+
+#endif
+
+}  // namespace
+
+unsigned short_fixed_batch(vector_path path, const short_fixed_scale& scale, const std::uint64_t* bits,
+                           fixed_digit_batch& digits) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == vector_path::avx2) return short_fixed_batch_avx2(scale, bits, digits);
+#endif
+    (void)path;
+    return short_fixed_batch_baseline(scale, bits, digits);
+}
+
+}  // namespace tally
