@@ -14,8 +14,10 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "batch.h"
 #include "print.h"
 
 namespace {
@@ -49,6 +51,43 @@ long long field_value(const std::string& digits) {
 
 // Beyond this, printing through snprintf costs more than a fuzz run should.
 constexpr long long largest_field_printed = 4000;
+
+// The batches of the record loop on every vector path the processor runs:
+// the value and neighbours of it (its float, its negation, its last bits
+// changed) in one batch, each lane reached exactly when the single value's
+// path reaches it and laid out as snprintf prints the conversion.
+void check_batches(const format_template& parsed, double value) {
+    if (!parsed.fast || !parsed.field.short_fixed) return;
+    std::uint64_t bits[batch_size];
+    std::memcpy(&bits[0], &value, sizeof value);
+    const double single = static_cast<float>(value);
+    std::memcpy(&bits[1], &single, sizeof single);
+    for (std::size_t i = 2; i < batch_size; ++i)
+        bits[i] = (i % 2 == 0 ? bits[0] : bits[1]) ^ (i < 8 ? std::uint64_t{1} << 63 : std::uint64_t{i} << (i * 3));
+    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+        if (!runs_vector_path(path)) continue;
+        fixed_digit_batch digits;
+        const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
+        for (std::size_t i = 0; i < batch_size; ++i) {
+            const bool in_batch = ((reached >> i) & 1) != 0;
+            if (in_batch != short_fixed_reaches(bits[i], parsed.field.scale))
+                mismatch("a batch's reach differs from the single value's", parsed.conversion);
+            if (!in_batch) continue;
+            char field[longest_field];
+            const std::size_t length =
+                lay_out_short_fixed(parsed.field, bits[i], digits.whole[i], digits.fraction[i], field);
+            double lane;
+            std::memcpy(&lane, &bits[i], sizeof lane);
+            char want[longest_field];
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+            const int want_length = std::snprintf(want, sizeof want, parsed.conversion.c_str(), lane);
+#pragma clang diagnostic pop
+            if (std::string_view(field, length) != std::string_view(want, static_cast<std::size_t>(want_length)))
+                mismatch("a batch's field differs from snprintf", parsed.conversion);
+        }
+    }
+}
 
 }  // namespace
 
@@ -93,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::free(printed);
     if (!ok) mismatch("format_value failed", text);
     if (got != std::string(expected.data(), static_cast<std::size_t>(length))) mismatch("text differs from snprintf", text);
+    check_batches(parsed, value);
     return 0;
 }

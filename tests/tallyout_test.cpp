@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <cstdlib>
 #include <random>
@@ -126,6 +129,61 @@ class tallyout_run : public testing::TestWithParam<tool_case> {};
 TEST_P(tallyout_run, gives_exact_bytes_and_status) { tally_test::expect_tool_case(TALLYOUT_PATH, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases), tally_test::case_name);
+
+// Many records through the record loop, which prints them in batches where
+// it can: values of every kind (some out of the batches' reach, so printed
+// one by one between the others), with line ends, literals, padding and a
+// value window, the output well past the size of one output buffer. The
+// text must be snprintf's on every vector path the setting can choose.
+TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
+    std::mt19937_64 random(11);
+    std::vector<float> values;
+    for (int i = 0; i < 30000; ++i) {
+        std::uint32_t bits = static_cast<std::uint32_t>(random());
+        // Mostly magnitudes from 2^-20 to 2^30, around the reach of the
+        // batches (2^26), with any bits now and then.
+        if (random() % 8 != 0) bits = (bits & 0x807fffff) | static_cast<std::uint32_t>(127 - 20 + random() % 50) << 23;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    const std::string records(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"%f ", {}},
+        {"<%12.3f>", {"-linelength", "7"}},
+        {"%-+14.2f|", {"-seek", "5", "-count", "29000"}},
+        {"%08.8F,", {"-linelength", "1000"}},
+    };
+    for (const char* path : {"sse2", "avx2"}) {
+        ASSERT_EQ(setenv("TALLY_VECTOR_PATH", path, 1), 0);
+        for (const auto& [format, options] : runs) {
+            std::vector<std::string> arguments = {"-silent", "-format", format};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            std::int64_t seek = 0;
+            std::int64_t count = static_cast<std::int64_t>(values.size());
+            std::int64_t line_length = 0;
+            for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
+                const std::int64_t n = std::stoll(options[i + 1]);
+                if (options[i] == "-seek") seek = n;
+                if (options[i] == "-count") count = n;
+                if (options[i] == "-linelength") line_length = n;
+            }
+            std::string expected;
+            char field[64];
+            for (std::int64_t i = seek, written = 0; i < static_cast<std::int64_t>(values.size()) && written < count;
+                 ++i) {
+                const int length = std::snprintf(field, sizeof field, format.c_str(), static_cast<double>(values[i]));
+                expected.append(field, static_cast<std::size_t>(length));
+                if (line_length > 0 && ++written % line_length == 0) expected += '\n';
+                if (line_length <= 0) ++written;
+            }
+            const tally_test::tool_run printed = run_tool({TALLYOUT_PATH, arguments, records, "", ""});
+            EXPECT_EQ(printed.exit_status, 0) << path << " " << format;
+            EXPECT_TRUE(printed.standard_output == expected) << path << " " << format;
+        }
+    }
+    ASSERT_EQ(unsetenv("TALLY_VECTOR_PATH"), 0);
+}
 
 // Text through tallypack and back through tallyout: every number's double
 // (or its float, in single precision) comes back exactly.
