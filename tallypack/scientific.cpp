@@ -22,6 +22,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "convert.h"
 #include "words.h"
@@ -124,7 +127,7 @@ inline void append(scientific_scanner& s, unsigned char c) { s.text[s.length++] 
 
 // One byte through the scanner. A byte that ends what is in progress is
 // then looked at as if nothing were: it may begin a number itself.
-byte_result feed_byte(scientific_scanner& s, unsigned char c) {
+[[gnu::noinline]] byte_result feed_byte(scientific_scanner& s, unsigned char c) {
     const unsigned flags = flags_of(c);
     byte_result result{byte_outcome::more, 0, 0};
     const auto finish = [&](std::size_t length) {
@@ -251,8 +254,9 @@ struct block_scan {
 // before which nothing is in progress and the byte before cannot continue
 // a number (where the window scan may take over). Leaves p at the first byte
 // not fed.
-scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters,
-                    output_buffer& out, const char*& p, const char* limit, const char* clean_from) {
+[[gnu::noinline]] scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                                      output_buffer& out, const char*& p, const char* limit,
+                                      const char* clean_from) {
     scientific_scanner& scanner = scan.scanner;
     for (; p < limit; ++p) {
         if (p >= clean_from && scanner.state == scientific_state::idle &&
@@ -333,6 +337,46 @@ inline window_marks mark_window(const char* p) {
 #endif
     return m;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same marks with 32 bytes to a compare, for processors with AVX2.
+__attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(const char* p) {
+    window_marks m{0, 0, 0, 0, 0, 0, 0};
+    const __m256i digit_shift = _mm256_set1_epi8(static_cast<char>('0' + 128));
+    const __m256i above_digits = _mm256_set1_epi8(-118);
+    const __m256i letter_shift = _mm256_set1_epi8(static_cast<char>('a' + 128));
+    const __m256i above_letters = _mm256_set1_epi8(-128 + 26);
+    const __m256i lower = _mm256_set1_epi8(0x20);
+    const auto gather = [](__m256i v) __attribute__((target("avx2"))) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v)));
+    };
+    for (unsigned i = 0; i < 2; ++i) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+        const __m256i folded = _mm256_or_si256(bytes, lower);
+        const __m256i digits = _mm256_cmpgt_epi8(above_digits, _mm256_sub_epi8(bytes, digit_shift));
+        const __m256i points = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
+        const __m256i zeros = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0'));
+        const __m256i exponents = _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('e'));
+        const __m256i signs = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
+                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+        const __m256i tokens =
+            _mm256_or_si256(_mm256_or_si256(digits, points), _mm256_or_si256(signs, exponents));
+        const __m256i letters = _mm256_andnot_si256(
+            exponents, _mm256_cmpgt_epi8(above_letters, _mm256_sub_epi8(folded, letter_shift)));
+        const __m256i line_ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
+                                                  _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+        const unsigned shift = 32 * i;
+        m.tokens |= gather(tokens) << shift;
+        m.digits |= gather(digits) << shift;
+        m.zeros |= gather(zeros) << shift;
+        m.points |= gather(points) << shift;
+        m.signs |= gather(signs) << shift;
+        m.letters |= gather(letters) << shift;
+        m.line_ends |= gather(line_ends) << shift;
+    }
+    return m;
+}
+#endif
 
 // Whether the letters at p spell a whole inf, infinity or nan (p[-1] is
 // known not to join them); up to 9 bytes from p are read.
@@ -418,7 +462,7 @@ inline bool usual_token_value(const char* t, unsigned length, const window_marks
 // next starts at the first token that does not. A window with a whole word,
 // or a token of another shape, goes through the byte scan. Returns more with
 // p at the first byte not scanned, or how the scan ended.
-template <precision record_precision>
+template <precision record_precision, vector_path path>
 scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
@@ -427,7 +471,13 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     const char* const last_window = end - (chunk_size + 32);
 
     while (p <= last_window) {
-        const window_marks m = mark_window(p);
+        window_marks m;
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (path == vector_path::avx2)
+            m = mark_window_avx2(p);
+        else
+#endif
+            m = mark_window(p);
         const unsigned char previous = p == scan.position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
         // A sign after a digit, point or letter (e and E aside, which
         // may carry an exponent's sign) only separates: it is left out of
@@ -513,6 +563,34 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     return scan_end::more;
 }
 
+template <precision record_precision>
+scan_end scan_windows_sse2(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                           output_buffer& out, const char*& p, const char* end) {
+    return scan_windows<record_precision, vector_path::sse2>(scan, settings, counters, out, p, end);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The window scan compiled for AVX2 with BMI1 and BMI2, everything it calls
+// but the byte scan inlined into it, so that the bit work of the tokens is
+// done with their instructions too. Run only when the processor has them.
+template <precision record_precision>
+__attribute__((target("avx2,bmi,bmi2"), flatten)) scan_end scan_windows_avx2(
+    block_scan& scan, const tool_settings& settings, run_counters& counters, output_buffer& out,
+    const char*& p, const char* end) {
+    return scan_windows<record_precision, vector_path::avx2>(scan, settings, counters, out, p, end);
+}
+#endif
+
+template <precision record_precision>
+scan_end scan_windows_on_path(vector_path path, block_scan& scan, const tool_settings& settings,
+                              run_counters& counters, output_buffer& out, const char*& p,
+                              const char* end) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == vector_path::avx2) return scan_windows_avx2<record_precision>(scan, settings, counters, out, p, end);
+#endif
+    return scan_windows_sse2<record_precision>(scan, settings, counters, out, p, end);
+}
+
 }  // namespace
 
 scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
@@ -526,8 +604,8 @@ scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
     if (scanned != scan_end::more) return scanned;
     if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         scanned = settings.precision == precision::float32
-                      ? scan_windows<precision::float32>(scan, settings, counters, out, p, end)
-                      : scan_windows<precision::float64>(scan, settings, counters, out, p, end);
+                      ? scan_windows_on_path<precision::float32>(scanner.path, scan, settings, counters, out, p, end)
+                      : scan_windows_on_path<precision::float64>(scanner.path, scan, settings, counters, out, p, end);
         if (scanned != scan_end::more) return scanned;
     }
     scanned = feed_bytes(scan, settings, counters, out, p, end, end);

@@ -4,6 +4,7 @@
 
 #include "decimal_value.h"
 #include "scan.h"
+#include "vector_path.h"
 
 namespace tally {
 
@@ -45,6 +46,9 @@ struct scientific_scanner {
     // default scanner.
     std::int64_t line = 0;
     std::int64_t column = 0;
+    // The vector instructions the window scan uses: the widest the
+    // processor runs unless narrowed, and set by the tests to run each.
+    vector_path path = chosen_vector_path();
 };
 
 // Scans bytes that follow those of earlier calls. A number is finished only
