@@ -285,10 +285,12 @@ struct window_marks {
     std::uint64_t signs;
     std::uint64_t letters;  // the ASCII letters but e and E
     std::uint64_t line_ends;
+    std::uint64_t exponents;  // e and E
+    std::uint64_t minus;      // the signs that are minus signs
 };
 
 inline window_marks mark_window(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0};
 #if defined(__SSE2__)
     const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
     const __m128i above_digits = _mm_set1_epi8(-118);
@@ -306,8 +308,8 @@ inline window_marks mark_window(const char* p) {
         const __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'));
         // Only e and E fold to e.
         const __m128i exponents = _mm_cmpeq_epi8(folded, _mm_set1_epi8('e'));
-        const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
-                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+        const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
+        const __m128i signs = _mm_or_si128(minus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
         const __m128i tokens = _mm_or_si128(_mm_or_si128(digits, points), _mm_or_si128(signs, exponents));
         const __m128i letters = _mm_andnot_si128(
             exponents, _mm_cmpgt_epi8(above_letters, _mm_sub_epi8(folded, letter_shift)));
@@ -321,6 +323,8 @@ inline window_marks mark_window(const char* p) {
         m.signs |= gather(signs) << shift;
         m.letters |= gather(letters) << shift;
         m.line_ends |= gather(line_ends) << shift;
+        m.exponents |= gather(exponents) << shift;
+        m.minus |= gather(minus) << shift;
     }
 #else
     for (unsigned i = 0; i < chunk_size; ++i) {
@@ -333,6 +337,8 @@ inline window_marks mark_window(const char* p) {
         if (f & sign_flag) m.signs |= bit;
         if ((f & letter_flag) && !(f & exponent_flag)) m.letters |= bit;
         if (f & (line_feed_flag | carriage_return_flag)) m.line_ends |= bit;
+        if (f & exponent_flag) m.exponents |= bit;
+        if (p[i] == '-') m.minus |= bit;
     }
 #endif
     return m;
@@ -341,7 +347,7 @@ inline window_marks mark_window(const char* p) {
 #if defined(__x86_64__) || defined(__i386__)
 // The same marks with 32 bytes to a compare, for processors with AVX2.
 __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0};
     const __m256i digit_shift = _mm256_set1_epi8(static_cast<char>('0' + 128));
     const __m256i above_digits = _mm256_set1_epi8(-118);
     const __m256i letter_shift = _mm256_set1_epi8(static_cast<char>('a' + 128));
@@ -357,8 +363,8 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
         const __m256i points = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
         const __m256i zeros = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0'));
         const __m256i exponents = _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('e'));
-        const __m256i signs = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
-                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+        const __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
+        const __m256i signs = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
         const __m256i tokens =
             _mm256_or_si256(_mm256_or_si256(digits, points), _mm256_or_si256(signs, exponents));
         const __m256i letters = _mm256_andnot_si256(
@@ -373,6 +379,8 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
         m.signs |= gather(signs) << shift;
         m.letters |= gather(letters) << shift;
         m.line_ends |= gather(line_ends) << shift;
+        m.exponents |= gather(exponents) << shift;
+        m.minus |= gather(minus) << shift;
     }
     return m;
 }
@@ -456,6 +464,137 @@ inline bool usual_token_value(const char* t, unsigned length, const window_marks
     return quick_decimal_value(parts, value);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The lowest bits of each run of ones in a mask that is n or more bits long
+// (n from 1 to 32): each step doubles the length a bit stands for.
+inline std::uint64_t runs_of_at_least(std::uint64_t runs, unsigned n) {
+    std::uint64_t found = runs;
+    unsigned length = 1;
+    for (unsigned step = 1; 2 * step <= n; step *= 2) {
+        found &= found >> step;
+        length = 2 * step;
+    }
+    return length < n ? found & (found >> (n - length)) : found;
+}
+
+// The integer of the digits of a mantissa of at most 19 significant digits,
+// whose last byte is at last, taken from the 32 bytes that end there: the
+// bytes before its point move one place up to close the gap (point_gap is
+// 32 less the number of digits after the point, or 0 for no point; every
+// byte below it moves), the bytes before the mantissa are cleared (digits is
+// how many it has, leading zeros counted), and the 32 digit values are
+// summed by multiply-adds into four 8-digit groups, of which the last three
+// hold every digit that is not a leading zero. The 32 bytes before last must
+// be readable.
+__attribute__((target("avx2,bmi,bmi2"))) inline std::uint64_t framed_mantissa_integer(
+    const char* last, int point_gap, int digits) {
+    const __m256i places = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last - 31));
+    const __m256i earlier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last - 32));
+    const __m256i moved = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(point_gap)), places);
+    const __m256i closed = _mm256_blendv_epi8(bytes, earlier, moved);
+    const __m256i kept = _mm256_cmpgt_epi8(places, _mm256_set1_epi8(static_cast<char>(31 - digits)));
+    // Digits xor '0' are their values.
+    const __m256i values = _mm256_and_si256(_mm256_xor_si256(closed, _mm256_set1_epi8('0')), kept);
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x010a));
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i packed = _mm256_packus_epi32(fours, fours);
+    const __m256i eights = _mm256_madd_epi16(packed, _mm256_set1_epi32(0x00012710));
+    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
+    const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
+    return (low >> 32) * integer_powers_of_ten[16] + (high & 0xffffffff) * integer_powers_of_ten[8] + (high >> 32);
+}
+
+// A window of tokens of the usual shape only, all at once. The shapes are
+// checked for every token of the window with whole-window masks; then each
+// token's parts come from one bit of each of a few masks (its start, the
+// first and last byte of its mantissa, its point, its last byte), taken in
+// turn, with no branch on its shape. False, with nothing written, for a
+// window with any other token, or with less room than tokens: the token by
+// token scan then takes it. The 32 bytes before the window must be in the
+// block.
+template <precision record_precision>
+__attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
+    const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t& starts,
+    std::uint64_t ends, window_output<record_precision>& w) {
+    const std::uint64_t digits = m.digits;
+    const std::uint64_t points = m.points;
+    const std::uint64_t signs = m.signs & tokens;
+    const std::uint64_t marks = m.exponents & tokens;
+    // From each token's e (its first) to its end, and the rest: its sign
+    // and mantissa.
+    const std::uint64_t exponent_parts = tokens & ~(tokens + marks);
+    const std::uint64_t mantissas = tokens & ~exponent_parts;
+    const std::uint64_t mantissa_points = points & mantissas;
+    // From each mantissa's first point to its end.
+    const std::uint64_t after_point = mantissas & ~(mantissas + mantissa_points);
+    const std::uint64_t signed_starts = starts & signs;
+    const std::uint64_t first_bytes = (starts & ~signs) | (signed_starts << 1);
+    // Leading zeros and points, then the significant part.
+    const std::uint64_t zeros = (m.zeros | points) & mantissas;
+    const std::uint64_t leading = zeros & ~(zeros + (first_bytes & zeros));
+    const std::uint64_t significant = mantissas & ~leading & ~signed_starts;
+    // A number starts with a digit, a point and a digit, or a sign and either.
+    const std::uint64_t number_starts = digits | (points & (digits >> 1));
+    const std::uint64_t exponent_signs = signs & (marks << 1);
+    std::uint64_t odd = starts & ~(number_starts | (signs & (number_starts >> 1)));
+    odd |= signs & ~(starts | (marks << 1));            // a sign inside a token
+    odd |= marks & ~((digits | points) << 1);          // an e after no digit or point
+    odd |= (marks << 1) & ~(digits | signs);           // an e not followed by a digit or sign
+    odd |= (exponent_signs << 1) & ~digits;           // an exponent sign not followed by a digit
+    odd |= marks & ~exponent_parts;                    // a second e
+    odd |= points & exponent_parts;                    // a point in an exponent
+    odd |= mantissa_points & (after_point << 1);       // a second point
+    odd |= runs_of_at_least(exponent_parts & digits, 5);
+    odd |= runs_of_at_least(significant, 20);
+    // Only the tokens that end in the window count: those up to the one
+    // that runs to its end, if any.
+    const std::uint64_t counted = (tokens >> 63) == 0 ? ~std::uint64_t{0} : low_bits(64 - static_cast<unsigned>(std::countl_zero(~tokens)));
+    if ((odd & counted) != 0 || w.room < std::popcount(ends)) return false;
+
+    std::uint64_t mantissa_firsts = first_bytes;
+    std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
+    // Each point, or the byte after a mantissa without one.
+    std::uint64_t point_places = mantissa_points | ((mantissa_lasts & ~after_point) << 1);
+    for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+        const unsigned start = lowest_bit(starts);
+        const unsigned first = lowest_bit(mantissa_firsts);
+        const unsigned last = lowest_bit(mantissa_lasts);
+        const unsigned point = lowest_bit(point_places);
+        const unsigned end = lowest_bit(ends);
+        mantissa_firsts &= mantissa_firsts - 1;
+        mantissa_lasts &= mantissa_lasts - 1;
+        point_places &= point_places - 1;
+        // Digits after the point: -1 for none.
+        const int after = static_cast<int>(last) - static_cast<int>(point);
+        const int has_point = after >= 0;
+        const int digit_count = static_cast<int>(last - first + 1) - has_point;
+        // The exponent: e at last + 1, an optional sign, 1 to 4 digits to the
+        // end, read from the 4 bytes that end there.
+        const unsigned has_exponent = end != last;
+        const unsigned sign_place = (last + 2) & 63;
+        const unsigned exponent_sign = static_cast<unsigned>(signs >> sign_place) & 1;
+        const unsigned negative_exponent = static_cast<unsigned>(m.minus >> sign_place) & has_exponent;
+        const unsigned exponent_digits = end - last - 1 - exponent_sign;
+        std::uint32_t exponent_bytes;
+        std::memcpy(&exponent_bytes, p + end - 3, sizeof exponent_bytes);
+        exponent_bytes = (exponent_bytes ^ 0x30303030u) & (~std::uint32_t{0} << ((8 * (4 - exponent_digits)) & 31));
+        exponent_bytes = exponent_bytes * 10 + (exponent_bytes >> 8);
+        const std::int64_t written = static_cast<std::int64_t>(((exponent_bytes & 0xff) * 100 + ((exponent_bytes >> 16) & 0xff)) & -has_exponent);
+        decimal_parts parts;
+        parts.negative = ((m.minus >> start) & 1) != 0;
+        parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
+        parts.significand = framed_mantissa_integer(p + last, (32 - after) & -has_point, digit_count);
+        double value;
+        if (!quick_decimal_value(parts, value)) [[unlikely]]
+            value = decimal_number_value(p + start, end + 1 - start);
+        w.put(value);
+    }
+    return true;
+}
+#endif
+
 // The scan by windows of 64 bytes, while 32 bytes beyond the window are in
 // the block. A window starts where nothing is in progress and the byte
 // before cannot continue a number, and takes the tokens that end in it; the
@@ -507,6 +646,11 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         }
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (path == vector_path::avx2) {
+            if (p - scan.position.begin >= 32 && usual_window(p, m, tokens, starts, ends, w)) ends = 0;
+        }
+#endif
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
             const unsigned start = lowest_bit(starts);
             const unsigned length = lowest_bit(ends) + 1 - start;
