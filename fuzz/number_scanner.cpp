@@ -9,7 +9,8 @@
 // and report position, the same progress lines, and no allocation at all
 // while blocks are scanned.
 // With the settings byte's bit 16 the text is read as -scientific reads it,
-// against the look-ahead reader of the tests, the same three ways.
+// against the look-ahead reader of the tests, the same three ways, the
+// blocks on each vector path the processor runs.
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
@@ -125,21 +126,25 @@ void check_scientific(const std::string& text, const tool_settings& settings,
     const scientific_harness::expected_scan expected = scientific_harness::expected_for(text, settings);
     const scientific_harness::scan_outcome& want = expected.outcome;
     for (const bool given_blocks : {true, false}) {
-        run_counters counters;
-        output_buffer out{nullptr, output, 0, false};
-        scientific_scanner scanner;
-        const std::vector<std::vector<char>> blocks =
-            scanner_feed::cut_at(text, block_ends(text.size(), given_blocks ? lengths : std::vector<std::size_t>{}));
-        watching = true;
-        const scan_end end = scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
-        watching = false;
-        const char* how = given_blocks ? "scientific records from the given blocks" : "scientific records from one block";
-        if (out.failed) mismatch("the output buffer was never meant to be flushed");
-        if (scientific_harness::record_bits(out.bytes.data(), out.used, settings.precision) != want.values)
-            mismatch(how);
-        if (end != want.end || counters.values_taken != want.taken) mismatch(how);
-        if (end == scan_end::number_too_long && (scanner.line != want.line || scanner.column != want.column))
-            mismatch(how);
+        for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+            if (!runs_vector_path(path)) continue;
+            run_counters counters;
+            output_buffer out{nullptr, output, 0, false};
+            scientific_scanner scanner;
+            scanner.path = path;
+            const std::vector<std::vector<char>> blocks =
+                scanner_feed::cut_at(text, block_ends(text.size(), given_blocks ? lengths : std::vector<std::size_t>{}));
+            watching = true;
+            const scan_end end = scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
+            watching = false;
+            const char* how = given_blocks ? "scientific records from the given blocks" : "scientific records from one block";
+            if (out.failed) mismatch("the output buffer was never meant to be flushed");
+            if (scientific_harness::record_bits(out.bytes.data(), out.used, settings.precision) != want.values)
+                mismatch(how);
+            if (end != want.end || counters.values_taken != want.taken) mismatch(how);
+            if (end == scan_end::number_too_long && (scanner.line != want.line || scanner.column != want.column))
+                mismatch(how);
+        }
     }
     std::string errors;
     const scientific_harness::scan_outcome looped = scientific_harness::run_loop(text, settings, errors);

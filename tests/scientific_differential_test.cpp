@@ -128,6 +128,32 @@ std::string random_number(std::mt19937_64& random) {
     }
 }
 
+// A number of the shapes programs print and of those close to them, which
+// the scan reads a whole window at a time when every number in it has one:
+// up to 19 significant digits after any number of leading zeros, a point
+// anywhere or none, and an exponent of 1 to 4 digits or none.
+std::string usual_number(std::mt19937_64& random) {
+    if (random() % 3 == 0) {
+        char text[64];
+        static const char* const formats[] = {"%.17g", "%.9g", "%g", "%.16e", "%.3e", "%.1f"};
+        std::snprintf(text, sizeof text, formats[below(random, std::size(formats))], random_double(random));
+        return text;
+    }
+    std::string text;
+    if (random() % 2) text += random() % 2 ? '-' : '+';
+    std::string mantissa = std::string(random() % 4 == 0 ? below(random, 40) : 0, '0') + digits(random, 1 + below(random, 19));
+    const std::size_t point = below(random, mantissa.size() + 2);
+    if (point <= mantissa.size()) mantissa.insert(point, 1, '.');
+    if (mantissa == ".") mantissa = "0";
+    text += mantissa;
+    if (random() % 2) {
+        text += random() % 2 ? 'e' : 'E';
+        if (random() % 2) text += random() % 2 ? '-' : '+';
+        text += digits(random, 1 + below(random, 4));
+    }
+    return text;
+}
+
 // The 32-bit x86 standard library is built for the x87 unit, and its
 // from_chars then rounds twice on its own quick path (a significand up to
 // 2^53 times a power of ten up to 10^22), so it can be one unit off where the
@@ -157,36 +183,48 @@ const char* const separators[] = {" ", ",", "\n", "\t", ";", "\r\n", ", ", " ;\t
 void compare_batch(std::mt19937_64& random, std::size_t count, differential_result& result) {
     std::vector<std::string> numbers;
     std::string text;
+    // Every other batch of usual numbers only.
+    const bool usual_only = random() % 2 == 0;
     for (std::size_t i = 0; i < count; ++i) {
-        numbers.push_back(random_number(random));
+        numbers.push_back(usual_only ? usual_number(random) : random_number(random));
         text += numbers.back();
         text += separators[below(random, std::size(separators))];
     }
     tool_settings settings;
     settings.precision = precision::float64;
     settings.scientific = true;
-    run_counters counters;
-    std::vector<char> output_bytes(8 * count);
-    output_buffer out{nullptr, output_bytes, 0, false};
-    scientific_scanner scanner;
     // In three blocks, so that numbers meet block ends as well.
     std::size_t cuts[] = {below(random, text.size() + 1), below(random, text.size() + 1)};
     if (cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
-    scanner_feed::scan_blocks(scanner, settings, counters, out,
-                              scanner_feed::cut_at(text, {cuts[0], cuts[1], text.size()}));
-    if (out.used != 8 * count) {
-        result.differences.push_back({"(batch)", "record count", double(count), double(out.used / 8)});
-        return;
+    const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, {cuts[0], cuts[1], text.size()});
+    // The scan on each vector path the processor runs.
+    std::vector<std::vector<char>> scans;
+    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+        if (!runs_vector_path(path)) continue;
+        run_counters counters;
+        std::vector<char> output_bytes(8 * count);
+        output_buffer out{nullptr, output_bytes, 0, false};
+        scientific_scanner scanner;
+        scanner.path = path;
+        scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
+        if (out.used != 8 * count) {
+            result.differences.push_back({"(batch)", "record count", double(count), double(out.used / 8)});
+            return;
+        }
+        scans.push_back(std::move(output_bytes));
     }
+    static const char* const scan_names[] = {"scan (SSE2)", "scan (AVX2)"};
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& number = numbers[i];
         const double expected = std::strtod(number.c_str(), nullptr);
-        double scanned;
-        std::memcpy(&scanned, out.bytes.data() + 8 * i, sizeof scanned);
         const auto check = [&](const char* path, double got) {
             if (bits_of(got) != bits_of(expected)) result.differences.push_back({number, path, expected, got});
         };
-        check("scan", scanned);
+        for (std::size_t s = 0; s < scans.size(); ++s) {
+            double scanned;
+            std::memcpy(&scanned, scans[s].data() + 8 * i, sizeof scanned);
+            check(scan_names[s], scanned);
+        }
         check("decimal_number_value", decimal_number_value(number.data(), number.size()));
         if (library_is_exact_for(number))
             check("library_decimal_value", library_decimal_value(number.data(), number.size()));
