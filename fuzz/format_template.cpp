@@ -55,9 +55,10 @@ constexpr long long largest_field_printed = 4000;
 // The batches of the record loop on every vector path the processor runs:
 // the value and neighbours of it (its float, its negation, its last bits
 // changed) in one batch, each lane reached exactly when the single value's
-// path reaches it and laid out as snprintf prints the conversion.
+// path prints it, and laid out as snprintf prints the conversion.
 void check_batches(const format_template& parsed, double value) {
-    if (!parsed.fast || !parsed.field.short_fixed) return;
+    const bool significant = parsed.field.short_significant;
+    if (!parsed.fast || !(parsed.field.short_fixed || significant)) return;
     std::uint64_t bits[batch_size];
     std::memcpy(&bits[0], &value, sizeof value);
     const double single = static_cast<float>(value);
@@ -66,18 +67,24 @@ void check_batches(const format_template& parsed, double value) {
         bits[i] = (i % 2 == 0 ? bits[0] : bits[1]) ^ (i < 8 ? std::uint64_t{1} << 63 : std::uint64_t{i} << (i * 3));
     for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
-        fixed_digit_batch digits;
-        const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
+        fixed_digit_batch fixed;
+        significant_digit_batch digits;
+        const unsigned reached = significant ? short_significant_batch(path, parsed.field, bits, digits)
+                                             : short_fixed_batch(path, parsed.field.scale, bits, fixed);
         for (std::size_t i = 0; i < batch_size; ++i) {
-            const bool in_batch = ((reached >> i) & 1) != 0;
-            if (in_batch != short_fixed_reaches(bits[i], parsed.field.scale))
-                mismatch("a batch's reach differs from the single value's", parsed.conversion);
-            if (!in_batch) continue;
-            char field[longest_field];
-            const std::size_t length =
-                lay_out_short_fixed(parsed.field, bits[i], digits.whole[i], digits.fraction[i], field);
             double lane;
             std::memcpy(&lane, &bits[i], sizeof lane);
+            char field[longest_field];
+            const bool in_batch = ((reached >> i) & 1) != 0;
+            const bool alone = significant ? print_short_significant(parsed.field, lane, field) != 0
+                                           : print_short_fixed(parsed.field, lane, field) != 0;
+            if (in_batch != alone) mismatch("a batch's reach differs from the single value's", parsed.conversion);
+            if (!in_batch) continue;
+            const std::size_t length =
+                significant ? lay_out_short_significant(parsed.field, bits[i],
+                                                        {digits.first[i], digits.high[i], digits.low[i]},
+                                                        digits.exponent[i], field)
+                            : lay_out_short_fixed(parsed.field, bits[i], fixed.whole[i], fixed.fraction[i], field);
             char want[longest_field];
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wformat-nonliteral"

@@ -23,6 +23,28 @@ unsigned short_fixed_batch_baseline(const short_fixed_scale& scale, const std::u
     return reached;
 }
 
+// Whether print_short_significant prints the value, and its parts if so.
+inline bool short_significant_lane(const field_plan& plan, std::uint64_t bits, significant_parts& parts) {
+    return short_significant_digits(bits, plan.significant_count, parts) &&
+           !(parts.carried && plan.style == 'g' && plan.spec.alternate_form);
+}
+
+unsigned short_significant_batch_baseline(const field_plan& plan, const std::uint64_t* bits,
+                                          significant_digit_batch& digits) {
+    unsigned reached = 0;
+    for (std::size_t i = 0; i < batch_size; ++i) {
+        significant_parts parts;
+        if (!short_significant_lane(plan, bits[i], parts)) continue;
+        const seventeen_digits lane = seventeen_digits_of(parts.significand, plan.significant_count);
+        digits.first[i] = lane.first;
+        digits.high[i] = lane.high;
+        digits.low[i] = lane.low;
+        digits.exponent[i] = parts.exponent;
+        reached |= 1u << i;
+    }
+    return reached;
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 // The eight digit values of four numbers below 10^8, one in the low half of
@@ -104,9 +126,49 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_fixed_batch_avx2(const s
     return reached;
 }
 
+// The significands one by one (a 128-bit product each), then the digits of
+// four at a time: the first nine digits split into the first and eight
+// (n / 10^8 as a multiplication by 720575941 and a shift by 56, exact below
+// 1.16 * 10^9), and the two groups of eight as in short_fixed_batch_avx2.
+__attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(const field_plan& plan,
+                                                                               const std::uint64_t* bits,
+                                                                               significant_digit_batch& digits) {
+    alignas(32) std::uint64_t high_nine[batch_size];
+    alignas(32) std::uint64_t low_eight[batch_size];
+    unsigned reached = 0;
+    for (std::size_t i = 0; i < batch_size; ++i) {
+        significant_parts parts{};
+        const bool lane = short_significant_lane(plan, bits[i], parts);
+        const seventeen_halves halves = seventeen_halves_of(lane ? parts.significand : 0, plan.significant_count);
+        high_nine[i] = halves.high_nine;
+        low_eight[i] = halves.low_eight;
+        digits.exponent[i] = parts.exponent;
+        reached |= static_cast<unsigned>(lane) << i;
+    }
+    for (std::size_t at = 0; at < batch_size; at += 4) {
+        const __m256i nine = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_nine + at));
+        const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(nine, _mm256_set1_epi64x(720575941)), 56);
+        const __m256i high = _mm256_sub_epi64(nine, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000)));
+        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_eight + at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.first + at), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_values_avx2(high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_values_avx2(low));
+    }
+    return reached;
+}
+
 #endif
 
 }  // namespace
+
+unsigned short_significant_batch(vector_path path, const field_plan& plan, const std::uint64_t* bits,
+                                 significant_digit_batch& digits) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == vector_path::avx2) return short_significant_batch_avx2(plan, bits, digits);
+#endif
+    (void)path;
+    return short_significant_batch_baseline(plan, bits, digits);
+}
 
 unsigned short_fixed_batch(vector_path path, const short_fixed_scale& scale, const std::uint64_t* bits,
                            fixed_digit_batch& digits) {

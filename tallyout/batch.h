@@ -30,4 +30,20 @@ struct fixed_digit_batch {
 unsigned short_fixed_batch(vector_path path, const short_fixed_scale& scale, const std::uint64_t* bits,
                            fixed_digit_batch& digits);
 
+// The significant digits of the short %e and %g of a batch: each value's
+// first digit, the digit values of the 16 after it (as seventeen_digits_of
+// gives them) and its decimal exponent.
+struct significant_digit_batch {
+    std::uint64_t first[batch_size];
+    std::uint64_t high[batch_size];
+    std::uint64_t low[batch_size];
+    int exponent[batch_size];
+};
+
+// The short %e and %g digits (plan.short_significant) of batch_size values
+// given by their bits, for the values print_short_significant prints (bit i
+// of the result set for bits[i]); the others' digits are left unset.
+unsigned short_significant_batch(vector_path path, const field_plan& plan, const std::uint64_t* bits,
+                                 significant_digit_batch& digits);
+
 }  // namespace tally

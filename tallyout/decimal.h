@@ -105,17 +105,36 @@ inline bool short_significant_digits(std::uint64_t bits, int count, significant_
     const int drop = -(k + e);
     if (k < 0 || k > largest_scale || drop < 1 || drop > 127) return false;
     const product_type product = static_cast<product_type>(m) * integer_powers_of_five[static_cast<std::size_t>(k)];
-    // Below 10^(count + 1), so within 64 bits.
-    const std::uint64_t truncated = static_cast<std::uint64_t>(product >> drop);
-    const product_type rest = product & ((product_type{1} << drop) - 1);
-    const product_type half = product_type{1} << (drop - 1);
+    // Below 10^(count + 1), so within 64 bits. Up (on the short path) when
+    // the rest is over half, or half and the truncated number odd: twice
+    // the rest plus that last bit over the unit of the dropped bits. A drop
+    // below 64 (every 17-digit one) keeps all of this in 64 bits.
+    std::uint64_t truncated;
+    std::uint64_t up_short;
+    std::uint64_t rest_nonzero;
+    if (drop < 64) [[likely]] {
+        const auto low = static_cast<std::uint64_t>(product);
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        truncated = (low >> drop) | (high << (64 - drop));
+        const std::uint64_t unit = std::uint64_t{1} << drop;
+        const std::uint64_t rest = low & (unit - 1);
+        up_short = (2 * rest + (truncated & 1)) > unit;
+        rest_nonzero = rest != 0;
+    } else {
+        truncated = static_cast<std::uint64_t>(product >> drop);
+        const product_type rest = product & ((product_type{1} << drop) - 1);
+        const product_type half = product_type{1} << (drop - 1);
+        up_short = (rest > half) | ((rest == half) & (truncated & 1));
+        rest_nonzero = rest != 0;
+    }
     const std::uint64_t limit = integer_powers_of_ten[static_cast<std::size_t>(count)];
-    const std::uint64_t up_short = (rest > half) | ((rest == half) & (truncated & 1));
     const std::uint64_t tenth = truncated / 10;
     const std::uint64_t last = truncated - tenth * 10;
-    const std::uint64_t up_long = (last > 5) | ((last == 5) & ((rest != 0) | (tenth & 1)));
+    const std::uint64_t up_long = (last > 5) | ((last == 5) & (rest_nonzero | (tenth & 1)));
+    // The choice by a mask: which one holds depends on the value.
     const bool one_more = truncated >= limit;
-    parts.significand = one_more ? tenth + up_long : truncated + up_short;
+    const std::uint64_t more = 0 - static_cast<std::uint64_t>(one_more);
+    parts.significand = ((truncated + up_short) & ~more) | ((tenth + up_long) & more);
     parts.exponent = estimate + one_more;
     parts.carried = parts.significand >= limit;
     if (parts.carried) [[unlikely]] {

@@ -138,24 +138,18 @@ inline void store_word(char* p, std::uint64_t word) {
 }
 
 // %e and %g as put_significant prints them, for up to 17 digits and with
-// no loop over the digits: the significand is widened to 17 digits (zeros
-// after it), its first digit taken apart and the other 16 made in two
-// groups of eight at once and stored as two words; %g's trailing zeros are
-// counted in those words. Whatever is stored past the field is overwritten
-// or left unused.
-char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent, char style,
-                    bool upper_case, bool alternate_form) {
-    const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(17 - count)];
-    const std::uint64_t first = widened / 10000000000000000;
-    const std::uint64_t rest = widened % 10000000000000000;
-    const digit_value_pair values = two_eight_digit_values(static_cast<std::uint32_t>(rest / 100000000),
-                                                           static_cast<std::uint32_t>(rest % 100000000));
-    const std::uint64_t high = values.first;
-    const std::uint64_t low = values.second;
+// no loop over the digits, from the first digit and the digit values of the
+// 16 after it (seventeen_digits): stored as two words, with %g's trailing
+// zeros counted in those words. Whatever is stored past the field is
+// overwritten or left unused.
+char* lay_out_seventeen(char* p, const seventeen_digits& digits, int count, int exponent, char style,
+                        bool upper_case, bool alternate_form) {
+    const std::uint64_t high = digits.high;
+    const std::uint64_t low = digits.low;
     const std::uint64_t zeros = 0x3030303030303030;
     const std::uint64_t high_text = high + zeros;
     const std::uint64_t low_text = low + zeros;
-    const char first_digit = static_cast<char>('0' + first);
+    const char first_digit = static_cast<char>('0' + digits.first);
     int kept = count;
     if (style == 'g') {
         if (!alternate_form) {
@@ -197,6 +191,13 @@ char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent,
         p += 1;
     }
     return put_short_exponent(p, exponent, upper_case);
+}
+
+// The same from the significand as an integer of `count` digits.
+char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent, char style,
+                    bool upper_case, bool alternate_form) {
+    return lay_out_seventeen(p, seventeen_digits_of(significand, count), count, exponent, style, upper_case,
+                             alternate_form);
 }
 
 // %e and %g from `count` significant digits as text (at first) and their
@@ -404,6 +405,23 @@ inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size
 
 }  // namespace
 
+std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const seventeen_digits& digits,
+                                     int exponent, char* text) {
+    // The sign without a branch, as in lay_out_short_fixed.
+    char* p = text;
+    const char sign_mask = static_cast<char>(0 - (bits >> 63));
+    const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
+    *p = sign;
+    const std::size_t sign_length = sign != 0;
+    p += sign_length;
+    p = lay_out_seventeen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
+                          plan.spec.alternate_form);
+    const std::size_t length = static_cast<std::size_t>(p - text);
+    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
+        return length;
+    return pad_short_field(plan, text, length, sign_length);
+}
+
 std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     significant_parts parts;
@@ -413,19 +431,8 @@ std::size_t print_short_significant(const field_plan& plan, double value, char* 
     // 999999.95); print_any_field leaves that case to snprintf.
     if (parts.carried && plan.style == 'g' && plan.spec.alternate_form) [[unlikely]]
         return 0;
-    // The sign without a branch, as in print_short_fixed.
-    char* p = text;
-    const char sign_mask = static_cast<char>(0 - (bits >> 63));
-    const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
-    *p = sign;
-    const std::size_t sign_length = sign != 0;
-    p += sign_length;
-    p = put_seventeen(p, parts.significand, plan.significant_count, parts.exponent, plan.style,
-                      plan.upper_case, plan.spec.alternate_form);
-    const std::size_t length = static_cast<std::size_t>(p - text);
-    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
-        return length;
-    return pad_short_field(plan, text, length, sign_length);
+    return lay_out_short_significant(plan, bits, seventeen_digits_of(parts.significand, plan.significant_count),
+                                     parts.exponent, text);
 }
 
 namespace {

@@ -93,6 +93,34 @@ std::size_t print_any_field(const field_plan& plan, double value, char* text);
 // written nothing that counts, for any other value.
 std::size_t print_short_significant(const field_plan& plan, double value, char* text);
 
+// A significand of up to 17 digits widened to 17 (zeros after it): its first
+// digit, and the digit values (as eight_digit_values gives them) of the
+// eight after it and of the last eight.
+struct seventeen_digits {
+    std::uint64_t first;
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+// The parts of a 17-digit number split before its digits are made: its
+// first nine digits and its last eight.
+struct seventeen_halves {
+    std::uint32_t high_nine;
+    std::uint32_t low_eight;
+};
+
+inline seventeen_halves seventeen_halves_of(std::uint64_t significand, int count) {
+    const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(17 - count)];
+    const std::uint64_t high_nine = widened / 100000000;
+    return {static_cast<std::uint32_t>(high_nine), static_cast<std::uint32_t>(widened - high_nine * 100000000)};
+}
+
+// The field of a value with the sign bit in `bits` from its significant
+// digits and decimal exponent (plan.short_significant, the digits of
+// seventeen_digits_of for the plan's count); gives its length.
+std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const seventeen_digits& digits,
+                                     int exponent, char* text);
+
 // Pads a finite field of `length` bytes at text, `sign` of them a sign, to
 // the plan's width; gives the new length.
 std::size_t pad_field(const field_plan& plan, char* text, std::size_t length, std::size_t sign);
@@ -137,6 +165,13 @@ inline digit_value_pair two_eight_digit_values(std::uint32_t a, std::uint32_t b)
 #else
     return {eight_digit_values(a), eight_digit_values(b)};
 #endif
+}
+
+inline seventeen_digits seventeen_digits_of(std::uint64_t significand, int count) {
+    const seventeen_halves halves = seventeen_halves_of(significand, count);
+    const std::uint32_t first = halves.high_nine / 100000000;
+    const digit_value_pair values = two_eight_digit_values(halves.high_nine - first * 100000000, halves.low_eight);
+    return {first, values.first, values.second};
 }
 
 // The widest padding print_short_fixed stores itself; wider fields are

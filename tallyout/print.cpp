@@ -11,6 +11,29 @@ namespace tally {
 
 namespace {
 
+// The fields of a batch whose digits are made, at p: those the batch's path
+// reached laid out from them by lay_out(lane, text), the others printed on
+// their own, in place while the buffer has room for the longest field, else
+// the batch ends there. Gives the number of values printed.
+template <typename LayOut>
+std::size_t lay_out_batch(const format_template& parsed, const tool_settings& settings, const std::uint64_t* bits,
+                          unsigned reached, const output_cursor& cursor, std::size_t longest,
+                          std::int64_t& line_left, char*& p, LayOut lay_out) {
+    std::size_t i = 0;
+    for (; i < batch_size; ++i) {
+        const bool in_batch = ((reached >> i) & 1) != 0;
+        if (!in_batch && cursor.capacity - static_cast<std::size_t>(p - cursor.bytes) < longest) break;
+        p = copy_literal(p, parsed.before);
+        p += in_batch ? lay_out(i, p) : print_field(parsed.field, std::bit_cast<double>(bits[i]), p);
+        p = copy_literal(p, parsed.after);
+        if (line_left != 0 && --line_left == 0) {
+            *p++ = '\n';
+            line_left = settings.line_length;
+        }
+    }
+    return i;
+}
+
 // The records of a block that the window is sure to take before the next
 // progress line, printed with no check per record: with tallyout's own
 // fields in place when the buffer has room (the output position in an
@@ -22,10 +45,10 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                        std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     constexpr std::size_t size = record_size(record_precision);
     const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
-    // Batches for the short %f: each field of the batch takes its literals,
+    // Batches for the short %f, %e and %g: each field of the batch takes its literals,
     // a line end and at most the larger of its width and 64 bytes (with
     // the bytes its stores may write past it).
-    const bool batched = parsed.fast && parsed.field.short_fixed;
+    const bool batched = parsed.fast && (parsed.field.short_fixed || parsed.field.short_significant);
     constexpr auto batch_values = static_cast<std::int64_t>(batch_size);
     const std::size_t batch_room =
         batch_size * (parsed.before.size() + parsed.after.size() + 1 +
@@ -44,29 +67,29 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
         std::int64_t printed = 0;
         while (printed < takes) {
             if (batched && takes - printed >= batch_values && cursor.room() >= batch_room) {
-                // A whole batch: the values' digits first, all at once, then
-                // each field laid out from them. A value the batch's path
-                // does not reach is printed on its own, in place while the
-                // buffer has room for the longest field, else the batch
-                // ends there.
                 std::uint64_t bits[batch_size];
                 for (std::size_t i = 0; i < batch_size; ++i)
                     bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + at + i * size, record_precision));
-                fixed_digit_batch digits;
-                const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
                 char* p = cursor.at();
                 std::size_t i = 0;
-                for (; i < batch_size; ++i) {
-                    const bool in_batch = ((reached >> i) & 1) != 0;
-                    if (!in_batch && cursor.capacity - static_cast<std::size_t>(p - cursor.bytes) < longest) break;
-                    p = copy_literal(p, parsed.before);
-                    p += in_batch ? lay_out_short_fixed(parsed.field, bits[i], digits.whole[i], digits.fraction[i], p)
-                                  : print_field(parsed.field, std::bit_cast<double>(bits[i]), p);
-                    p = copy_literal(p, parsed.after);
-                    if (line_left != 0 && --line_left == 0) {
-                        *p++ = '\n';
-                        line_left = settings.line_length;
-                    }
+                if (parsed.field.short_fixed) {
+                    fixed_digit_batch digits;
+                    const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
+                    i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
+                                      [&](std::size_t lane, char* text) {
+                                          return lay_out_short_fixed(parsed.field, bits[lane], digits.whole[lane],
+                                                                     digits.fraction[lane], text);
+                                      });
+                } else {
+                    significant_digit_batch digits;
+                    const unsigned reached = short_significant_batch(path, parsed.field, bits, digits);
+                    i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
+                                      [&](std::size_t lane, char* text) {
+                                          const seventeen_digits lane_digits{digits.first[lane], digits.high[lane],
+                                                                             digits.low[lane]};
+                                          return lay_out_short_significant(parsed.field, bits[lane], lane_digits,
+                                                                           digits.exponent[lane], text);
+                                      });
                 }
                 cursor.move_to(p);
                 at += i * size;

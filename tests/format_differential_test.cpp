@@ -361,32 +361,41 @@ TEST(format_value, short_paths_print_what_snprintf_prints) {
 }
 
 // The batch conversions on every vector path the processor runs, against
-// snprintf: batches of values the short %f path takes, mixed with values of
-// every kind, some of which it does not take. Each lane must be reached
-// exactly when the single-value path reaches its value, and each reached
-// field laid out from the batch's digits must be what snprintf prints.
-// TALLY_BATCH_PATH_COUNT sets the values per path for a long run.
-void compare_fixed_batches(std::mt19937_64& random, vector_path path, std::uint64_t count, path_result& result) {
+// snprintf: batches of values the short %f, %e and %g paths take, mixed with
+// values of every kind, some of which they do not take. Each lane must be
+// reached exactly when the single-value path prints its value, and each
+// reached field laid out from the batch's digits must be what snprintf
+// prints. TALLY_BATCH_PATH_COUNT sets the values per path and kind for a
+// long run.
+void compare_batches(std::mt19937_64& random, vector_path path, bool significant, std::uint64_t count,
+                     path_result& result) {
     std::vector<char> expected(2048);
     char text[longest_field];
+    char single[longest_field];
     for (std::uint64_t done = 0; done < count && result.differences.size() < 20;) {
-        const std::string conversion = short_path_conversion(random, false);
+        const std::string conversion = short_path_conversion(random, significant);
         format_template parsed;
-        if (!check_format_template(conversion, parsed) || !parsed.fast || !parsed.field.short_fixed) {
-            result.differences.push_back(conversion + " is not a short %f template");
+        if (!check_format_template(conversion, parsed) || !parsed.fast ||
+            !(significant ? parsed.field.short_significant : parsed.field.short_fixed)) {
+            result.differences.push_back(conversion + " is not a short template");
             return;
         }
         for (int round = 0; round < 4 && done < count; ++round) {
             std::uint64_t bits[batch_size];
             for (std::uint64_t& b : bits) {
-                const double value = below(random, 8) == 0 ? make_value(random) : short_path_value(random, false);
+                const double value = below(random, 8) == 0 ? make_value(random) : short_path_value(random, significant);
                 b = sharded_run::bits_of(value);
             }
-            fixed_digit_batch digits;
-            const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
+            fixed_digit_batch fixed;
+            significant_digit_batch digits;
+            const unsigned reached = significant ? short_significant_batch(path, parsed.field, bits, digits)
+                                                 : short_fixed_batch(path, parsed.field.scale, bits, fixed);
             for (std::size_t i = 0; i < batch_size; ++i, ++done) {
                 const bool in_batch = ((reached >> i) & 1) != 0;
-                if (in_batch != short_fixed_reaches(bits[i], parsed.field.scale)) {
+                const double value = from_bits(bits[i]);
+                const bool alone = significant ? print_short_significant(parsed.field, value, single) != 0
+                                               : print_short_fixed(parsed.field, value, single) != 0;
+                if (in_batch != alone) {
                     result.differences.push_back(conversion + " of the bits " + std::to_string(bits[i]) +
                                                  ": reached " + std::to_string(in_batch) + " in the batch");
                     continue;
@@ -394,9 +403,11 @@ void compare_fixed_batches(std::mt19937_64& random, vector_path path, std::uint6
                 if (!in_batch) continue;
                 result.taken += 1;
                 const std::size_t length =
-                    lay_out_short_fixed(parsed.field, bits[i], digits.whole[i], digits.fraction[i], text);
-                const int want = std::snprintf(expected.data(), expected.size(), conversion.c_str(),
-                                               from_bits(bits[i]));
+                    significant ? lay_out_short_significant(parsed.field, bits[i],
+                                                            {digits.first[i], digits.high[i], digits.low[i]},
+                                                            digits.exponent[i], text)
+                                : lay_out_short_fixed(parsed.field, bits[i], fixed.whole[i], fixed.fraction[i], text);
+                const int want = std::snprintf(expected.data(), expected.size(), conversion.c_str(), value);
                 if (std::string_view(text, length) !=
                     std::string_view(expected.data(), static_cast<std::size_t>(want)))
                     result.differences.push_back(conversion + " of the bits " + std::to_string(bits[i]) + ": \"" +
@@ -411,21 +422,24 @@ TEST(format_value, batches_print_what_snprintf_prints_on_every_vector_path) {
     const std::uint64_t count = sharded_run::case_count("TALLY_BATCH_PATH_COUNT", 200000);
     for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
-        const char* const name = path == vector_path::avx2 ? "avx2" : "sse2";
-        const std::vector<path_result> results = sharded_run::run<path_result>(
-            count, [path](std::mt19937_64& random, std::uint64_t share, path_result& result) {
-                compare_fixed_batches(random, path, share, result);
-            });
-        std::uint64_t taken = 0;
-        std::vector<std::string> differences;
-        for (const path_result& r : results) {
-            taken += r.taken;
-            differences.insert(differences.end(), r.differences.begin(), r.differences.end());
+        for (const bool significant : {false, true}) {
+            if (significant && !has_short_significant_digits) continue;  // a 32-bit build
+            const char* const name = path == vector_path::avx2 ? "avx2" : "sse2";
+            const std::vector<path_result> results = sharded_run::run<path_result>(
+                count, [path, significant](std::mt19937_64& random, std::uint64_t share, path_result& result) {
+                    compare_batches(random, path, significant, share, result);
+                });
+            std::uint64_t taken = 0;
+            std::vector<std::string> differences;
+            for (const path_result& r : results) {
+                taken += r.taken;
+                differences.insert(differences.end(), r.differences.begin(), r.differences.end());
+            }
+            std::printf("%s batches of %s: compared %llu values, %zu differences\n", name,
+                        significant ? "%e and %g" : "%f", static_cast<unsigned long long>(taken), differences.size());
+            EXPECT_GT(taken, count / 2);
+            for (const std::string& d : differences) ADD_FAILURE() << name << ": " << d;
         }
-        std::printf("%s batches of %%f: compared %llu values, %zu differences\n", name,
-                    static_cast<unsigned long long>(taken), differences.size());
-        EXPECT_GT(taken, count / 2);
-        for (const std::string& d : differences) ADD_FAILURE() << name << ": " << d;
     }
 }
 

@@ -131,7 +131,7 @@ TEST_P(tallyout_run, gives_exact_bytes_and_status) { tally_test::expect_tool_cas
 INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases), tally_test::case_name);
 
 // Many records through the record loop, which prints them in batches where
-// it can: values of every kind (some out of the batches' reach, so printed
+// it can (%f with 1 to 8 digits, %e and %g with up to 17): values of every kind (some out of the batches' reach, so printed
 // one by one between the others), with line ends, literals, padding and a
 // value window, the output well past the size of one output buffer. The
 // text must be snprintf's on every vector path the setting can choose.
@@ -153,6 +153,10 @@ TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
         {"<%12.3f>", {"-linelength", "7"}},
         {"%-+14.2f|", {"-seek", "5", "-count", "29000"}},
         {"%08.8F,", {"-linelength", "1000"}},
+        {"%.17g ", {"-linelength", "3"}},
+        {"[%-+15.5e]", {"-seek", "3"}},
+        {"%#G,", {}},
+        {"%012.9E", {"-count", "20000"}},
     };
     for (const char* path : {"sse2", "avx2"}) {
         ASSERT_EQ(setenv("TALLY_VECTOR_PATH", path, 1), 0);
