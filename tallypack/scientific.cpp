@@ -287,10 +287,11 @@ struct window_marks {
     std::uint64_t line_ends;
     std::uint64_t exponents;  // e and E
     std::uint64_t minus;      // the signs that are minus signs
+    std::uint64_t returns;    // the line ends that are carriage returns
 };
 
 inline window_marks mark_window(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 #if defined(__SSE2__)
     const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
     const __m128i above_digits = _mm_set1_epi8(-118);
@@ -313,8 +314,8 @@ inline window_marks mark_window(const char* p) {
         const __m128i tokens = _mm_or_si128(_mm_or_si128(digits, points), _mm_or_si128(signs, exponents));
         const __m128i letters = _mm_andnot_si128(
             exponents, _mm_cmpgt_epi8(above_letters, _mm_sub_epi8(folded, letter_shift)));
-        const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        const __m128i returns = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+        const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), returns);
         const unsigned shift = 16 * i;
         m.tokens |= gather(tokens) << shift;
         m.digits |= gather(digits) << shift;
@@ -325,6 +326,7 @@ inline window_marks mark_window(const char* p) {
         m.line_ends |= gather(line_ends) << shift;
         m.exponents |= gather(exponents) << shift;
         m.minus |= gather(minus) << shift;
+        m.returns |= gather(returns) << shift;
     }
 #else
     for (unsigned i = 0; i < chunk_size; ++i) {
@@ -339,6 +341,7 @@ inline window_marks mark_window(const char* p) {
         if (f & (line_feed_flag | carriage_return_flag)) m.line_ends |= bit;
         if (f & exponent_flag) m.exponents |= bit;
         if (p[i] == '-') m.minus |= bit;
+        if (f & carriage_return_flag) m.returns |= bit;
     }
 #endif
     return m;
@@ -347,7 +350,7 @@ inline window_marks mark_window(const char* p) {
 #if defined(__x86_64__) || defined(__i386__)
 // The same marks with 32 bytes to a compare, for processors with AVX2.
 __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const __m256i digit_shift = _mm256_set1_epi8(static_cast<char>('0' + 128));
     const __m256i above_digits = _mm256_set1_epi8(-118);
     const __m256i letter_shift = _mm256_set1_epi8(static_cast<char>('a' + 128));
@@ -369,8 +372,8 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
             _mm256_or_si256(_mm256_or_si256(digits, points), _mm256_or_si256(signs, exponents));
         const __m256i letters = _mm256_andnot_si256(
             exponents, _mm256_cmpgt_epi8(above_letters, _mm256_sub_epi8(folded, letter_shift)));
-        const __m256i line_ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
-                                                  _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+        const __m256i returns = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'));
+        const __m256i line_ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')), returns);
         const unsigned shift = 32 * i;
         m.tokens |= gather(tokens) << shift;
         m.digits |= gather(digits) << shift;
@@ -381,6 +384,7 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
         m.line_ends |= gather(line_ends) << shift;
         m.exponents |= gather(exponents) << shift;
         m.minus |= gather(minus) << shift;
+        m.returns |= gather(returns) << shift;
     }
     return m;
 }
@@ -501,10 +505,35 @@ __attribute__((target("avx2,bmi,bmi2"))) inline std::uint64_t framed_mantissa_in
     const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
     const __m256i packed = _mm256_packus_epi32(fours, fours);
     const __m256i eights = _mm256_madd_epi16(packed, _mm256_set1_epi32(0x00012710));
-    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
-    const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
-    return (low >> 32) * integer_powers_of_ten[16] + (high & 0xffffffff) * integer_powers_of_ten[8] + (high >> 32);
+    const __m128i low = _mm256_castsi256_si128(eights);
+    const __m128i high = _mm256_extracti128_si256(eights, 1);
+    const auto second = static_cast<std::uint32_t>(_mm_extract_epi32(low, 1));
+    const auto third = static_cast<std::uint32_t>(_mm_cvtsi128_si32(high));
+    const auto fourth = static_cast<std::uint32_t>(_mm_extract_epi32(high, 1));
+    return second * integer_powers_of_ten[16] + third * integer_powers_of_ten[8] + fourth;
 }
+
+// The exact conversion of a significand up to 2^53 and an exponent q within
+// +-22 as one multiplication and one division, one of them by 1: by the
+// factor of index 2 * (q + 22) + negative (10^q for q > 0, else 1, with the
+// sign) and then by the divisor of index q + 22 (10^-q for q < 0, else 1).
+// Only the one that is not by 1 rounds, once, as the decimal needs.
+constexpr std::int64_t exact_scale_offset = static_cast<std::int64_t>(largest_exact_power);
+constexpr std::array<double, 2 * (2 * largest_exact_power + 1)> exact_signed_factors = [] {
+    std::array<double, 2 * (2 * largest_exact_power + 1)> table{};
+    for (std::size_t i = 0; i < table.size() / 2; ++i) {
+        const double factor = i > largest_exact_power ? exact_powers_of_ten[i - largest_exact_power] : 1.0;
+        table[2 * i] = factor;
+        table[2 * i + 1] = -factor;
+    }
+    return table;
+}();
+constexpr std::array<double, 2 * largest_exact_power + 1> exact_divisors = [] {
+    std::array<double, 2 * largest_exact_power + 1> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = i < largest_exact_power ? exact_powers_of_ten[largest_exact_power - i] : 1.0;
+    return table;
+}();
 
 // A window of tokens of the usual shape only, all at once. The shapes are
 // checked for every token of the window with whole-window masks; then each
@@ -583,12 +612,18 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
         exponent_bytes = exponent_bytes * 10 + (exponent_bytes >> 8);
         const std::int64_t written = static_cast<std::int64_t>(((exponent_bytes & 0xff) * 100 + ((exponent_bytes >> 16) & 0xff)) & -has_exponent);
         decimal_parts parts;
-        parts.negative = ((m.minus >> start) & 1) != 0;
+        const auto negative = static_cast<unsigned>(m.minus >> start) & 1;
+        parts.negative = negative != 0;
         parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
         parts.significand = framed_mantissa_integer(p + last, (32 - after) & -has_point, digit_count);
+        const auto scale_index = static_cast<std::uint64_t>(parts.exponent + exact_scale_offset);
         double value;
-        if (!quick_decimal_value(parts, value)) [[unlikely]]
+        if (parts.significand <= largest_exact_integer && scale_index < exact_divisors.size()) [[likely]] {
+            const auto scale = static_cast<std::size_t>(scale_index);
+            value = exact_whole(parts.significand) * exact_signed_factors[2 * scale + negative] / exact_divisors[scale];
+        } else if (!quick_decimal_value(parts, value)) [[unlikely]] {
             value = decimal_number_value(p + start, end + 1 - start);
+        }
         w.put(value);
     }
     return true;
@@ -699,7 +734,16 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             if (fed != scan_end::more) return fed;
             continue;
         }
-        scan.position.line_ends_in(p, m.line_ends & low_bits(advance));
+        const std::uint64_t passed_line_ends = m.line_ends & low_bits(advance);
+        if (path == vector_path::avx2 && (m.returns & passed_line_ends) == 0) {
+            // Line feeds only: counted at once, the line then starting after
+            // the last.
+            scan.position.line += std::popcount(passed_line_ends);
+            if (passed_line_ends != 0)
+                scan.position.line_start = scan.position.offset_of(p) + 64 - std::countl_zero(passed_line_ends);
+        } else {
+            scan.position.line_ends_in(p, passed_line_ends);
+        }
         p += advance;
     }
     w.sync();
