@@ -35,7 +35,7 @@ unsigned short_significant_batch_baseline(const field_plan& plan, const std::uin
     for (std::size_t i = 0; i < batch_size; ++i) {
         significant_parts parts;
         if (!short_significant_lane(plan, bits[i], parts)) continue;
-        const seventeen_digits lane = seventeen_digits_of(parts.significand, plan.significant_count);
+        const significant_groups lane = significant_groups_of(parts.significand, plan.significant_count);
         digits.first[i] = lane.first;
         digits.high[i] = lane.high;
         digits.low[i] = lane.low;
@@ -127,15 +127,41 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_fixed_batch_avx2(const s
 }
 
 // The significands one by one (a 128-bit product each), then the digits of
-// four at a time: the first nine digits split into the first and eight
-// (n / 10^8 as a multiplication by 720575941 and a shift by 56, exact below
-// 1.16 * 10^9), and the two groups of eight as in short_fixed_batch_avx2.
+// four at a time: for up to 17 digits, the first nine split into the first
+// and eight (n / 10^8 as a multiplication by 720575941 and a shift by 56,
+// exact below 1.16 * 10^9), and the two groups of eight as in
+// short_fixed_batch_avx2.
 __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(const field_plan& plan,
                                                                                const std::uint64_t* bits,
                                                                                significant_digit_batch& digits) {
     alignas(32) std::uint64_t high_nine[batch_size];
     alignas(32) std::uint64_t low_eight[batch_size];
     unsigned reached = 0;
+    if (plan.significant_count > 17) {
+        // 18 or 19 digits: the first three and two groups of eight split
+        // one by one, the groups' digits four at a time.
+        for (std::size_t i = 0; i < batch_size; ++i) {
+            significant_parts parts{};
+            const bool lane = short_significant_lane(plan, bits[i], parts);
+            const std::uint64_t widened =
+                (lane ? parts.significand : 0) *
+                integer_powers_of_ten[static_cast<std::size_t>(19 - plan.significant_count)];
+            const std::uint64_t first = widened / 10000000000000000;
+            const std::uint64_t rest = widened - first * 10000000000000000;
+            digits.first[i] = first;
+            high_nine[i] = rest / 100000000;
+            low_eight[i] = rest - high_nine[i] * 100000000;
+            digits.exponent[i] = parts.exponent;
+            reached |= static_cast<unsigned>(lane) << i;
+        }
+        for (std::size_t at = 0; at < batch_size; at += 4) {
+            const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_nine + at));
+            const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_eight + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_values_avx2(high));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_values_avx2(low));
+        }
+        return reached;
+    }
     for (std::size_t i = 0; i < batch_size; ++i) {
         significant_parts parts{};
         const bool lane = short_significant_lane(plan, bits[i], parts);

@@ -84,6 +84,58 @@ inline constexpr bool has_short_significant_digits = false;
 #endif
 
 #if defined(__SIZEOF_INT128__)
+// v * 10^k = m * 5^k / 2^drop rounded to an integer, halfway cases to even,
+// for 0 <= k <= 27 and 1 <= drop <= 63: the rest of the low word against
+// half its unit. Gives the truncated number beside it, as its low word and
+// its high word (0 whenever it fits in 64 bits).
+struct rounded_product {
+    std::uint64_t rounded;
+    std::uint64_t truncated;
+    std::uint64_t high;
+};
+
+inline rounded_product round_product(std::uint64_t m, int k, int drop) {
+    const product_type product = static_cast<product_type>(m) * integer_powers_of_five[static_cast<std::size_t>(k)];
+    const auto low = static_cast<std::uint64_t>(product);
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    const std::uint64_t truncated = (low >> drop) | (high << (64 - drop));
+    const std::uint64_t unit = std::uint64_t{1} << drop;
+    const std::uint64_t rest = low & (unit - 1);
+    // Up when the rest is over half, or half and the truncated number odd.
+    const std::uint64_t up = (2 * rest + (truncated & 1)) > unit;
+    return {truncated + up, truncated, high >> drop};
+}
+
+// short_significant_digits for 19 digits, whose number with a digit too
+// many (below 10^20) would not fit in 64 bits: both scalings are made, by
+// 10^k for the estimated exponent and by 10^(k - 1) for the next one, and
+// the one with 19 digits is chosen, with no branch on the value.
+inline bool nineteen_significant_digits(std::uint64_t bits, significant_parts& parts) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) return false;  // zeros, subnormals, infinities, NaNs
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;
+    const int estimate = ((e + 52) * 78913) >> 18;
+    const int k = 18 - estimate;
+    const int drop = -(k + e);
+    if (k < 1 || k > largest_scale || drop < 1 || drop > 62) return false;
+    const std::uint64_t limit = integer_powers_of_ten[19];
+    const rounded_product estimated = round_product(m, k, drop);
+    const rounded_product next = round_product(m, k - 1, drop + 1);
+    // The estimated exponent is one short when its truncated scaling has 20
+    // digits.
+    const bool one_more = estimated.high != 0 || estimated.truncated >= limit;
+    const std::uint64_t more = 0 - static_cast<std::uint64_t>(one_more);
+    parts.significand = (estimated.rounded & ~more) | (next.rounded & more);
+    parts.exponent = estimate + one_more;
+    parts.carried = parts.significand >= limit;
+    if (parts.carried) [[unlikely]] {
+        parts.significand /= 10;
+        parts.exponent += 1;
+    }
+    return true;
+}
+
 // The first `count` significant digits (1 to 19) of a normal double with its
 // bits, rounded halfway cases to even, for magnitudes whose scaling is one
 // product of the mantissa and a power of five below 2^63 shifted right: v *
@@ -94,6 +146,7 @@ inline constexpr bool has_short_significant_digits = false;
 // and one is chosen, with no branch on the value. False, with nothing set,
 // out of that reach.
 inline bool short_significant_digits(std::uint64_t bits, int count, significant_parts& parts) {
+    if (count == 19) return nineteen_significant_digits(bits, parts);
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     if (biased == 0 || biased == 0x7ff) return false;  // zeros, subnormals, infinities, NaNs
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);

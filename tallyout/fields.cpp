@@ -137,12 +137,12 @@ inline void store_word(char* p, std::uint64_t word) {
     std::memcpy(p, &word, 8);  // the host is little-endian: the first byte lowest
 }
 
-// %e and %g as put_significant prints them, for up to 17 digits and with
+// %e and %g as lay_out_significant lays them out, for up to 17 digits and with
 // no loop over the digits, from the first digit and the digit values of the
-// 16 after it (seventeen_digits): stored as two words, with %g's trailing
+// 16 after it (significant_groups): stored as two words, with %g's trailing
 // zeros counted in those words. Whatever is stored past the field is
 // overwritten or left unused.
-char* lay_out_seventeen(char* p, const seventeen_digits& digits, int count, int exponent, char style,
+char* lay_out_seventeen(char* p, const significant_groups& digits, int count, int exponent, char style,
                         bool upper_case, bool alternate_form) {
     const std::uint64_t high = digits.high;
     const std::uint64_t low = digits.low;
@@ -186,6 +186,74 @@ char* lay_out_seventeen(char* p, const seventeen_digits& digits, int count, int 
         p[1] = '.';
         store_word(p + 2, high_text);
         store_word(p + 10, low_text);
+        p += 1 + kept;
+    } else {
+        p += 1;
+    }
+    return put_short_exponent(p, exponent, upper_case);
+}
+
+// %e and %g of 18 or 19 digits, as lay_out_seventeen lays out 17: the
+// first three digits one by one, the 16 after them as two words.
+char* lay_out_nineteen(char* p, const significant_groups& digits, int count, int exponent, char style,
+                       bool upper_case, bool alternate_form) {
+    const std::uint64_t high = digits.high;
+    const std::uint64_t low = digits.low;
+    const std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t high_text = high + zeros;
+    const std::uint64_t low_text = low + zeros;
+    const auto first = static_cast<std::uint32_t>(digits.first);  // 100 to 999
+    const char leading[3] = {static_cast<char>('0' + first / 100), static_cast<char>('0' + first / 10 % 10),
+                             static_cast<char>('0' + first % 10)};
+    int kept = count;
+    if (style == 'g') {
+        if (!alternate_form) {
+            // Trailing zeros: the last digit is in the highest byte.
+            const int trailing = low != 0           ? std::countl_zero(low) / 8
+                                 : high != 0        ? 8 + std::countl_zero(high) / 8
+                                 : leading[2] != '0' ? 16
+                                 : leading[1] != '0' ? 17
+                                                     : 18;
+            kept = 19 - trailing;
+        }
+        if (exponent >= -4 && exponent < count) {
+            if (exponent >= 0) {
+                // The digits, then the point after `exponent` + 1 of them
+                // and the rest after it.
+                std::memcpy(p, leading, 3);
+                store_word(p + 3, high_text);
+                store_word(p + 11, low_text);
+                p += 1 + exponent;
+                if (kept > exponent + 1 || alternate_form) {
+                    char* q = p;
+                    *q++ = '.';
+                    if (exponent == 0) *q++ = leading[1];
+                    if (exponent <= 1) {
+                        *q++ = leading[2];
+                        store_word(q, high_text);
+                        store_word(q + 8, low_text);
+                    } else if (exponent < 18) {
+                        store_from(q, high_text, low_text, static_cast<unsigned>(exponent - 2));
+                    }
+                    p += kept - exponent;
+                }
+                return p;
+            }
+            store_word(p, 0x3030303030302e30);  // "0.000000"
+            p += 1 - exponent;
+            std::memcpy(p, leading, 3);
+            store_word(p + 3, high_text);
+            store_word(p + 11, low_text);
+            return p + kept;
+        }
+    }
+    p[0] = leading[0];
+    if (kept > 1 || alternate_form) {
+        p[1] = '.';
+        p[2] = leading[1];
+        p[3] = leading[2];
+        store_word(p + 4, high_text);
+        store_word(p + 12, low_text);
         p += 1 + kept;
     } else {
         p += 1;
@@ -237,15 +305,6 @@ char* lay_out_significant(char* p, const char* first, int count, int exponent, c
         p += count - 1;
     }
     return put_exponent(p, exponent, upper_case);
-}
-
-// The same from the significand as an integer of `count` digits (to 19).
-char* put_significant(char* p, std::uint64_t significand, int count, int exponent, char style,
-                      bool upper_case, bool alternate_form) {
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    const char* const first = digits_ending_at(end, significand, count);
-    return lay_out_significant(p, first, count, exponent, style, upper_case, alternate_form);
 }
 
 // %#g beyond the integer scaling: `count` significant digits from
@@ -343,8 +402,8 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
                 if (count <= 17)
                     return put_seventeen(p, significand, count, exponent, plan.style, plan.upper_case,
                                          plan.spec.alternate_form);
-                return put_significant(p, significand, count, exponent, plan.style, plan.upper_case,
-                                       plan.spec.alternate_form);
+                return lay_out_nineteen(p, nineteen_digits_of(significand, count), count, exponent, plan.style,
+                                        plan.upper_case, plan.spec.alternate_form);
             }
         }
     }
@@ -405,7 +464,7 @@ inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size
 
 }  // namespace
 
-std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const seventeen_digits& digits,
+std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const significant_groups& digits,
                                      int exponent, char* text) {
     // The sign without a branch, as in lay_out_short_fixed.
     char* p = text;
@@ -414,8 +473,11 @@ std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits
     *p = sign;
     const std::size_t sign_length = sign != 0;
     p += sign_length;
-    p = lay_out_seventeen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
-                          plan.spec.alternate_form);
+    p = plan.significant_count <= 17
+            ? lay_out_seventeen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
+                                plan.spec.alternate_form)
+            : lay_out_nineteen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
+                               plan.spec.alternate_form);
     const std::size_t length = static_cast<std::size_t>(p - text);
     if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
         return length;
@@ -431,7 +493,7 @@ std::size_t print_short_significant(const field_plan& plan, double value, char* 
     // 999999.95); print_any_field leaves that case to snprintf.
     if (parts.carried && plan.style == 'g' && plan.spec.alternate_form) [[unlikely]]
         return 0;
-    return lay_out_short_significant(plan, bits, seventeen_digits_of(parts.significand, plan.significant_count),
+    return lay_out_short_significant(plan, bits, significant_groups_of(parts.significand, plan.significant_count),
                                      parts.exponent, text);
 }
 
@@ -453,7 +515,7 @@ bool plan_any_field(const conversion_spec& spec, int largest_width, int largest_
     plan.positive_sign = spec.plus_sign ? '+' : spec.space_sign ? ' ' : 0;
     if (plan.style == 'e' || plan.style == 'g') {
         plan.significant_count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
-        plan.short_significant = plan.significant_count <= 17;
+        plan.short_significant = plan.significant_count <= 19;
     }
     return true;
 }

@@ -67,7 +67,7 @@ struct field_plan {
     // %f with 1 to 8 digits after the point, printed by print_short_fixed.
     bool short_fixed = false;
     short_fixed_scale scale;  // its scaling, when short_fixed
-    // %e and %g of up to 17 significant digits, printed by print_short_significant.
+    // %e and %g of up to 19 significant digits, printed by print_short_significant.
     bool short_significant = false;
     int significant_count = 1;  // %e's precision + 1, %g's precision (at least 1)
 };
@@ -88,15 +88,16 @@ bool plan_core_field(const conversion_spec& spec, field_plan& plan);
 // printf writes for the conversion.
 std::size_t print_any_field(const field_plan& plan, double value, char* text);
 
-// %e and %g of up to 17 significant digits (plan.short_significant) for a
+// %e and %g of up to 19 significant digits (plan.short_significant) for a
 // value the one-product scaling of decimal.h reaches; gives 0, having
 // written nothing that counts, for any other value.
 std::size_t print_short_significant(const field_plan& plan, double value, char* text);
 
 // A significand of up to 17 digits widened to 17 (zeros after it): its first
 // digit, and the digit values (as eight_digit_values gives them) of the
-// eight after it and of the last eight.
-struct seventeen_digits {
+// eight after it and of the last eight. One of 18 or 19 digits is widened
+// to 19, and its first three digits are the first group.
+struct significant_groups {
     std::uint64_t first;
     std::uint64_t high;
     std::uint64_t low;
@@ -116,9 +117,9 @@ inline seventeen_halves seventeen_halves_of(std::uint64_t significand, int count
 }
 
 // The field of a value with the sign bit in `bits` from its significant
-// digits and decimal exponent (plan.short_significant, the digits of
-// seventeen_digits_of for the plan's count); gives its length.
-std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const seventeen_digits& digits,
+// digits and decimal exponent (plan.short_significant, the groups of
+// significant_groups_of for the plan's count); gives its length.
+std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const significant_groups& digits,
                                      int exponent, char* text);
 
 // Pads a finite field of `length` bytes at text, `sign` of them a sign, to
@@ -167,11 +168,27 @@ inline digit_value_pair two_eight_digit_values(std::uint32_t a, std::uint32_t b)
 #endif
 }
 
-inline seventeen_digits seventeen_digits_of(std::uint64_t significand, int count) {
+inline significant_groups seventeen_digits_of(std::uint64_t significand, int count) {
     const seventeen_halves halves = seventeen_halves_of(significand, count);
     const std::uint32_t first = halves.high_nine / 100000000;
     const digit_value_pair values = two_eight_digit_values(halves.high_nine - first * 100000000, halves.low_eight);
     return {first, values.first, values.second};
+}
+
+inline significant_groups nineteen_digits_of(std::uint64_t significand, int count) {
+    const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(19 - count)];
+    const std::uint64_t first = widened / 10000000000000000;
+    const std::uint64_t rest = widened - first * 10000000000000000;
+    const std::uint64_t high = rest / 100000000;
+    const digit_value_pair values = two_eight_digit_values(static_cast<std::uint32_t>(high),
+                                                           static_cast<std::uint32_t>(rest - high * 100000000));
+    return {first, values.first, values.second};
+}
+
+// The groups of a significand of `count` digits, as the plan's count lays
+// them out.
+inline significant_groups significant_groups_of(std::uint64_t significand, int count) {
+    return count <= 17 ? seventeen_digits_of(significand, count) : nineteen_digits_of(significand, count);
 }
 
 // The widest padding print_short_fixed stores itself; wider fields are

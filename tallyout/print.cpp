@@ -85,7 +85,7 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                     const unsigned reached = short_significant_batch(path, parsed.field, bits, digits);
                     i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
                                       [&](std::size_t lane, char* text) {
-                                          const seventeen_digits lane_digits{digits.first[lane], digits.high[lane],
+                                          const significant_groups lane_digits{digits.first[lane], digits.high[lane],
                                                                              digits.low[lane]};
                                           return lay_out_short_significant(parsed.field, bits[lane], lane_digits,
                                                                            digits.exponent[lane], text);

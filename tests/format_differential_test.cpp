@@ -262,7 +262,7 @@ TEST(format_value, short_fixed_floats_print_what_snprintf_prints) {
 }
 
 // The short paths on their own, each over the values it takes: for %e and
-// %g of up to 17 digits, doubles of every bit pattern with binary exponents
+// %g of up to 19 digits, doubles of every bit pattern with binary exponents
 // from 2^-40 to 2^56 (around the path's reach, so its edges are crossed)
 // and floats widened; for %f of 1 to 8 digits, floats and doubles below
 // 2^26 whose low bits it needs are zero. Each value is printed by the path
@@ -280,9 +280,13 @@ std::string short_path_conversion(std::mt19937_64& random, bool significant) {
         if (below(random, 4) == 0) text += flag;
     if (below(random, 3) == 0) text += std::to_string(below(random, 40));  // widths to either side of 32
     if (significant) {
-        const std::uint64_t precision = below(random, 18);  // 17: none, so 6
-        if (precision < 17) text += "." + std::to_string(precision);
-        text += "eEgG"[below(random, 4)];
+        // Up to 19 digits: a precision up to 18 for %e and 19 for %g, and
+        // one past it for none, so 6.
+        const char letter = "eEgG"[below(random, 4)];
+        const std::uint64_t none = (letter | 0x20) == 'e' ? 19 : 20;
+        const std::uint64_t precision = below(random, none + 1);
+        if (precision < none) text += "." + std::to_string(precision);
+        text += letter;
     } else {
         text += "." + std::to_string(1 + below(random, 8));
         text += "fF"[below(random, 2)];

@@ -131,8 +131,9 @@ TEST_P(tallyout_run, gives_exact_bytes_and_status) { tally_test::expect_tool_cas
 INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases), tally_test::case_name);
 
 // Many records through the record loop, which prints them in batches where
-// it can (%f with 1 to 8 digits, %e and %g with up to 17): values of every kind (some out of the batches' reach, so printed
-// one by one between the others), with line ends, literals, padding and a
+// it can (%f with 1 to 8 digits, %e and %g with up to 19): values of every
+// kind (some out of the batches' reach, so printed one by one between the
+// others), with line ends, literals, padding and a
 // value window, the output well past the size of one output buffer. The
 // text must be snprintf's on every vector path the setting can choose.
 TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
@@ -157,6 +158,8 @@ TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
         {"[%-+15.5e]", {"-seek", "3"}},
         {"%#G,", {}},
         {"%012.9E", {"-count", "20000"}},
+        {"%.19g,", {}},
+        {"%-+27.17e|", {"-linelength", "5"}},
     };
     for (const char* path : {"sse2", "avx2"}) {
         ASSERT_EQ(setenv("TALLY_VECTOR_PATH", path, 1), 0);
