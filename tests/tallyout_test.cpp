@@ -179,7 +179,8 @@ TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
             char field[64];
             for (std::int64_t i = seek, written = 0; i < static_cast<std::int64_t>(values.size()) && written < count;
                  ++i) {
-                const int length = std::snprintf(field, sizeof field, format.c_str(), static_cast<double>(values[i]));
+                const double value = values[static_cast<std::size_t>(i)];
+                const int length = std::snprintf(field, sizeof field, format.c_str(), value);
                 expected.append(field, static_cast<std::size_t>(length));
                 if (line_length > 0 && ++written % line_length == 0) expected += '\n';
                 if (line_length <= 0) ++written;
