@@ -23,19 +23,23 @@ unsigned short_fixed_batch_baseline(const short_fixed_scale& scale, const std::u
     return reached;
 }
 
-// Whether print_short_significant prints the value, and its parts if so.
-inline bool short_significant_lane(const field_plan& plan, std::uint64_t bits, significant_parts& parts) {
-    return short_significant_digits(bits, plan.significant_count, parts) &&
-           !(parts.carried && plan.style == 'g' && plan.spec.alternate_form);
+// Whether print_short_significant prints the value, and its parts if so:
+// not for %#g's carry into a new exponent (carry_refused).
+inline bool short_significant_lane(int count, bool carry_refused, std::uint64_t bits, significant_parts& parts) {
+    return short_significant_digits(bits, count, parts) && !(parts.carried && carry_refused);
 }
+
+inline bool carry_refused(const field_plan& plan) { return plan.style == 'g' && plan.spec.alternate_form; }
 
 unsigned short_significant_batch_baseline(const field_plan& plan, const std::uint64_t* bits,
                                           significant_digit_batch& digits) {
+    const int count = plan.significant_count;
+    const bool refused = carry_refused(plan);
     unsigned reached = 0;
     for (std::size_t i = 0; i < batch_size; ++i) {
         significant_parts parts;
-        if (!short_significant_lane(plan, bits[i], parts)) continue;
-        const significant_groups lane = significant_groups_of(parts.significand, plan.significant_count);
+        if (!short_significant_lane(count, refused, bits[i], parts)) continue;
+        const significant_groups lane = significant_groups_of(parts.significand, count);
         digits.first[i] = lane.first;
         digits.high[i] = lane.high;
         digits.low[i] = lane.low;
@@ -136,16 +140,17 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(c
                                                                                significant_digit_batch& digits) {
     alignas(32) std::uint64_t high_nine[batch_size];
     alignas(32) std::uint64_t low_eight[batch_size];
+    const int count = plan.significant_count;
+    const bool refused = carry_refused(plan);
     unsigned reached = 0;
-    if (plan.significant_count > 17) {
+    if (count > 17) {
         // 18 or 19 digits: the first three and two groups of eight split
         // one by one, the groups' digits four at a time.
         for (std::size_t i = 0; i < batch_size; ++i) {
             significant_parts parts{};
-            const bool lane = short_significant_lane(plan, bits[i], parts);
+            const bool lane = short_significant_lane(count, refused, bits[i], parts);
             const std::uint64_t widened =
-                (lane ? parts.significand : 0) *
-                integer_powers_of_ten[static_cast<std::size_t>(19 - plan.significant_count)];
+                (lane ? parts.significand : 0) * integer_powers_of_ten[static_cast<std::size_t>(19 - count)];
             const std::uint64_t first = widened / 10000000000000000;
             const std::uint64_t rest = widened - first * 10000000000000000;
             digits.first[i] = first;
@@ -164,8 +169,8 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(c
     }
     for (std::size_t i = 0; i < batch_size; ++i) {
         significant_parts parts{};
-        const bool lane = short_significant_lane(plan, bits[i], parts);
-        const seventeen_halves halves = seventeen_halves_of(lane ? parts.significand : 0, plan.significant_count);
+        const bool lane = short_significant_lane(count, refused, bits[i], parts);
+        const seventeen_halves halves = seventeen_halves_of(lane ? parts.significand : 0, count);
         high_nine[i] = halves.high_nine;
         low_eight[i] = halves.low_eight;
         digits.exponent[i] = parts.exponent;

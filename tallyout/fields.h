@@ -116,11 +116,6 @@ inline seventeen_halves seventeen_halves_of(std::uint64_t significand, int count
     return {static_cast<std::uint32_t>(high_nine), static_cast<std::uint32_t>(widened - high_nine * 100000000)};
 }
 
-// The field of a value with the sign bit in `bits` from its significant
-// digits and decimal exponent (plan.short_significant, the groups of
-// significant_groups_of for the plan's count); gives its length.
-std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const significant_groups& digits,
-                                     int exponent, char* text);
 
 // Pads a finite field of `length` bytes at text, `sign` of them a sign, to
 // the plan's width; gives the new length.
@@ -268,6 +263,220 @@ inline std::size_t print_short_fixed(const field_plan& plan, double value, char*
     const fixed_parts parts = short_fixed_parts(bits, plan.scale);
     const digit_value_pair values = two_eight_digit_values(parts.whole, parts.fraction);
     return lay_out_short_fixed(plan, bits, values.first, values.second, text);
+}
+
+// ---- The layout of %e and %g of up to 19 digits --------------------------
+
+inline constexpr char digit_pairs[] =
+
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Stores the 16 characters held in two words (the first character in the
+// lowest byte of first) from character `from` on (0 to 15), and as many
+// bytes after them as that leaves. Shifted in registers and picked by masks:
+// the text is not stored and read back, which would stall the processor.
+inline void store_from(char* p, std::uint64_t first, std::uint64_t second, unsigned from) {
+    const unsigned bits = 8 * (from & 7);
+    const std::uint64_t moved_first = (first >> bits) | ((second << 1) << (63 - bits));
+    const std::uint64_t moved_second = second >> bits;
+    const std::uint64_t past_first = 0 - static_cast<std::uint64_t>(from >> 3);  // all ones from 8 on
+    const std::uint64_t a = (moved_first & ~past_first) | (moved_second & past_first);
+    const std::uint64_t b = moved_second & ~past_first;
+    std::memcpy(p, &a, 8);  // the host is little-endian: the first byte lowest
+    std::memcpy(p + 8, &b, 8);
+}
+
+// Appends e+XX (at least two exponent digits, at most three) at p; gives
+// the new end.
+inline char* put_short_exponent(char* p, int exponent, bool upper_case) {
+    p[0] = upper_case ? 'E' : 'e';
+    p[1] = exponent < 0 ? '-' : '+';
+    unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    p += 2;
+    if (magnitude >= 100) [[unlikely]] {
+        *p++ = static_cast<char>('0' + magnitude / 100);
+        magnitude %= 100;
+    }
+    std::memcpy(p, digit_pairs + 2 * magnitude, 2);
+    return p + 2;
+}
+
+inline void store_word(char* p, std::uint64_t word) {
+    std::memcpy(p, &word, 8);  // the host is little-endian: the first byte lowest
+}
+
+// %e and %g as lay_out_significant lays them out, for up to 17 digits and with
+// no loop over the digits, from the first digit and the digit values of the
+// 16 after it (significant_groups): stored as two words, with %g's trailing
+// zeros counted in those words. Whatever is stored past the field is
+// overwritten or left unused.
+inline char* lay_out_seventeen(char* p, const significant_groups& digits, int count, int exponent, char style,
+                        bool upper_case, bool alternate_form) {
+    const std::uint64_t high = digits.high;
+    const std::uint64_t low = digits.low;
+    const std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t high_text = high + zeros;
+    const std::uint64_t low_text = low + zeros;
+    const char first_digit = static_cast<char>('0' + digits.first);
+    int kept = count;
+    if (style == 'g') {
+        if (!alternate_form) {
+            // Trailing zeros: the last digit is in the highest byte.
+            const int trailing = low != 0    ? std::countl_zero(low) / 8
+                                 : high != 0 ? 8 + std::countl_zero(high) / 8
+                                             : 16;
+            kept = 17 - trailing;
+        }
+        if (exponent >= -4 && exponent < count) {
+            if (exponent >= 0) {
+                // The first digit and `exponent` more, the point, the rest.
+                p[0] = first_digit;
+                store_word(p + 1, high_text);
+                store_word(p + 9, low_text);
+                p += 1 + exponent;
+                if (kept > exponent + 1 || alternate_form) {
+                    *p = '.';
+                    if (exponent < 16) store_from(p + 1, high_text, low_text, static_cast<unsigned>(exponent));
+                    p += kept - exponent;
+                }
+                return p;
+            }
+            store_word(p, 0x3030303030302e30);  // "0.000000"
+            p += 1 - exponent;
+            p[0] = first_digit;
+            store_word(p + 1, high_text);
+            store_word(p + 9, low_text);
+            return p + kept;
+        }
+    }
+    p[0] = first_digit;
+    if (kept > 1 || alternate_form) {
+        p[1] = '.';
+        store_word(p + 2, high_text);
+        store_word(p + 10, low_text);
+        p += 1 + kept;
+    } else {
+        p += 1;
+    }
+    return put_short_exponent(p, exponent, upper_case);
+}
+
+// %e and %g of 18 or 19 digits, as lay_out_seventeen lays out 17: the
+// first three digits one by one, the 16 after them as two words.
+inline char* lay_out_nineteen(char* p, const significant_groups& digits, int count, int exponent, char style,
+                       bool upper_case, bool alternate_form) {
+    const std::uint64_t high = digits.high;
+    const std::uint64_t low = digits.low;
+    const std::uint64_t zeros = 0x3030303030303030;
+    const std::uint64_t high_text = high + zeros;
+    const std::uint64_t low_text = low + zeros;
+    const auto first = static_cast<std::uint32_t>(digits.first);  // 100 to 999
+    const char leading[3] = {static_cast<char>('0' + first / 100), static_cast<char>('0' + first / 10 % 10),
+                             static_cast<char>('0' + first % 10)};
+    int kept = count;
+    if (style == 'g') {
+        if (!alternate_form) {
+            // Trailing zeros: the last digit is in the highest byte.
+            const int trailing = low != 0           ? std::countl_zero(low) / 8
+                                 : high != 0        ? 8 + std::countl_zero(high) / 8
+                                 : leading[2] != '0' ? 16
+                                 : leading[1] != '0' ? 17
+                                                     : 18;
+            kept = 19 - trailing;
+        }
+        if (exponent >= -4 && exponent < count) {
+            if (exponent >= 0) {
+                // The digits, then the point after `exponent` + 1 of them
+                // and the rest after it.
+                std::memcpy(p, leading, 3);
+                store_word(p + 3, high_text);
+                store_word(p + 11, low_text);
+                p += 1 + exponent;
+                if (kept > exponent + 1 || alternate_form) {
+                    char* q = p;
+                    *q++ = '.';
+                    if (exponent == 0) *q++ = leading[1];
+                    if (exponent <= 1) {
+                        *q++ = leading[2];
+                        store_word(q, high_text);
+                        store_word(q + 8, low_text);
+                    } else if (exponent < 18) {
+                        store_from(q, high_text, low_text, static_cast<unsigned>(exponent - 2));
+                    }
+                    p += kept - exponent;
+                }
+                return p;
+            }
+            store_word(p, 0x3030303030302e30);  // "0.000000"
+            p += 1 - exponent;
+            std::memcpy(p, leading, 3);
+            store_word(p + 3, high_text);
+            store_word(p + 11, low_text);
+            return p + kept;
+        }
+    }
+    p[0] = leading[0];
+    if (kept > 1 || alternate_form) {
+        p[1] = '.';
+        p[2] = leading[1];
+        p[3] = leading[2];
+        store_word(p + 4, high_text);
+        store_word(p + 12, low_text);
+        p += 1 + kept;
+    } else {
+        p += 1;
+    }
+    return put_short_exponent(p, exponent, upper_case);
+}
+
+// Pads a field of `length` bytes at text, `sign` of them a sign, to a width
+// of up to short_padding_limit, as pad_field does but with fixed-size
+// copies the compiler makes a few vector moves: the field is taken into a
+// local, the padding stored, and the field stored again where it goes.
+// Bytes past the width may be overwritten (64 from text at most).
+inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size_t length, std::size_t sign) {
+    const std::size_t width = static_cast<std::size_t>(plan.width);
+    if (width > short_padding_limit) return pad_field(plan, text, length, sign);
+    const std::size_t padding = width - length;
+    if (plan.spec.left_justify) {
+        std::memset(text + length, ' ', short_padding_limit);
+        return width;
+    }
+    char field[short_padding_limit];
+    std::memcpy(field, text, short_padding_limit);
+    if (plan.spec.zero_pad) {
+        std::memset(text + sign, '0', short_padding_limit);
+        std::memcpy(text + sign + padding, field + sign, short_padding_limit - 1);
+    } else {
+        std::memset(text, ' ', short_padding_limit);
+        std::memcpy(text + padding, field, short_padding_limit);
+    }
+    return width;
+}
+
+// The field of a value with the sign bit in `bits` from its significant
+// digits and decimal exponent (plan.short_significant, the groups of
+// significant_groups_of for the plan's count); gives its length.
+[[gnu::always_inline]] inline std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const significant_groups& digits,
+                                     int exponent, char* text) {
+    // The sign without a branch, as in lay_out_short_fixed.
+    char* p = text;
+    const char sign_mask = static_cast<char>(0 - (bits >> 63));
+    const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
+    *p = sign;
+    const std::size_t sign_length = sign != 0;
+    p += sign_length;
+    p = plan.significant_count <= 17
+            ? lay_out_seventeen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
+                                plan.spec.alternate_form)
+            : lay_out_nineteen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
+                               plan.spec.alternate_form);
+    const std::size_t length = static_cast<std::size_t>(p - text);
+    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
+        return length;
+    return pad_short_field(plan, text, length, sign_length);
 }
 
 // Writes the field of a value at text (longest_field bytes there at least)

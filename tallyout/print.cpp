@@ -49,6 +49,9 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
     // a line end and at most the larger of its width and 64 bytes (with
     // the bytes its stores may write past it).
     const bool batched = parsed.fast && (parsed.field.short_fixed || parsed.field.short_significant);
+    // The plan in a local, which the stores of the text cannot reach, so
+    // that its fields stay in registers.
+    const field_plan plan = parsed.field;
     constexpr auto batch_values = static_cast<std::int64_t>(batch_size);
     const std::size_t batch_room =
         batch_size * (parsed.before.size() + parsed.after.size() + 1 +
@@ -72,22 +75,22 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                     bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + at + i * size, record_precision));
                 char* p = cursor.at();
                 std::size_t i = 0;
-                if (parsed.field.short_fixed) {
+                if (plan.short_fixed) {
                     fixed_digit_batch digits;
-                    const unsigned reached = short_fixed_batch(path, parsed.field.scale, bits, digits);
+                    const unsigned reached = short_fixed_batch(path, plan.scale, bits, digits);
                     i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
                                       [&](std::size_t lane, char* text) {
-                                          return lay_out_short_fixed(parsed.field, bits[lane], digits.whole[lane],
+                                          return lay_out_short_fixed(plan, bits[lane], digits.whole[lane],
                                                                      digits.fraction[lane], text);
                                       });
                 } else {
                     significant_digit_batch digits;
-                    const unsigned reached = short_significant_batch(path, parsed.field, bits, digits);
+                    const unsigned reached = short_significant_batch(path, plan, bits, digits);
                     i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
                                       [&](std::size_t lane, char* text) {
                                           const significant_groups lane_digits{digits.first[lane], digits.high[lane],
                                                                              digits.low[lane]};
-                                          return lay_out_short_significant(parsed.field, bits[lane], lane_digits,
+                                          return lay_out_short_significant(plan, bits[lane], lane_digits,
                                                                            digits.exponent[lane], text);
                                       });
                 }
