@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "batch.h"
 #include "convert.h"
 #include "words.h"
 
@@ -96,23 +97,6 @@ chunk_marks mark_chunk(const char* p) {
 
 namespace {
 
-// Whether every run marked in the window has at most 23 bytes and at most
-// one point, so that all take the quick conversion. A point is a second one
-// when the mark of an earlier point in its run reaches it: the marks spread
-// forward through number bytes, twice as far at each step (31 bytes in
-// all), and "through" marks the bytes with 2^k number bytes up to them.
-inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
-    std::uint64_t seen = points;
-    std::uint64_t through = numbers;
-    for (unsigned step = 1; step < 16; step *= 2) {
-        seen |= (seen << step) & through;
-        through &= through << step;
-    }
-    const std::uint64_t long_runs = through & (through << 8);  // 24 number bytes up to here
-    seen |= (seen << 16) & through;
-    return ((points & (seen << 1)) | long_runs) == 0;
-}
-
 // ---- Values to the output -------------------------------------------------
 
 // A number just finished: converted, then as any value.
@@ -167,7 +151,7 @@ scan_end scan_bytes(block_scan& scan, const tool_settings& settings, run_counter
 // takes the numbers that end in it; the next window starts at the first one
 // that does not. Returns more with resume at the first byte not scanned, or
 // how the scan ended.
-template <precision record_precision>
+template <precision record_precision, vector_path path>
 scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char* p, const char*& resume) {
     constexpr std::size_t record = record_size(record_precision);
@@ -176,6 +160,15 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     w.refill();
 
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
+        if constexpr (path == vector_path::avx2 && has_avx2_window) {
+            // The plain windows, as far as they go; this one is then a
+            // window they leave here.
+            std::size_t written = 0;
+            p = scan_plain_windows_avx2<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written);
+            w.cursor.used += written * record;
+            w.room -= static_cast<std::int64_t>(written);
+            if (static_cast<std::size_t>(end - p) < chunk_size + 32) break;
+        }
         const chunk_marks marks = mark_chunk(p);
         std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
         // A run ends at a marked byte whose next byte is not marked; the
@@ -272,10 +265,13 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
     }
 
     const char* resume = p;  // where the byte scan takes over
+    const bool avx2 = scanner.path == vector_path::avx2;
     const scan_end windows =
         settings.precision == precision::float32
-            ? scan_windows<precision::float32>(scan, settings, counters, out, p, resume)
-            : scan_windows<precision::float64>(scan, settings, counters, out, p, resume);
+            ? (avx2 ? scan_windows<precision::float32, vector_path::avx2>(scan, settings, counters, out, p, resume)
+                    : scan_windows<precision::float32, vector_path::sse2>(scan, settings, counters, out, p, resume))
+            : (avx2 ? scan_windows<precision::float64, vector_path::avx2>(scan, settings, counters, out, p, resume)
+                    : scan_windows<precision::float64, vector_path::sse2>(scan, settings, counters, out, p, resume));
     if (windows != scan_end::more) return windows;
     return scan_bytes(scan, settings, counters, out, resume);
 }

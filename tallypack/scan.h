@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tally.h"
+#include "vector_path.h"
 #include "words.h"
 
 namespace tally {
@@ -21,6 +22,8 @@ struct number_scanner {
     // carriage returns at the start of a line are not counted.
     std::int64_t line = 0;
     std::int64_t column = 0;
+    // The vector instructions the scan uses; the tests set each in turn.
+    vector_path path = chosen_vector_path();
 };
 
 enum class scan_end { more, stop, number_too_long, write_failed };
@@ -143,6 +146,29 @@ chunk_marks mark_chunk(const char* p);
 
 // The same marks with plain 64-bit words, for any processor.
 chunk_marks mark_chunk_by_words(const char* p);
+
+// Whether every run marked in the window has at most 23 bytes and at most
+// one point, so that all take the quick conversion. A point is a second one
+// when the mark of an earlier point in its run reaches it: the marks spread
+// forward through number bytes, twice as far at each step (31 bytes in
+// all), and "through" marks the bytes with 2^k number bytes up to them.
+inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
+    std::uint64_t seen = points;
+    std::uint64_t through = numbers;
+    for (unsigned step = 1; step < 16; step *= 2) {
+        seen |= (seen << step) & through;
+        through &= through << step;
+    }
+    const std::uint64_t long_runs = through & (through << 8);  // 24 number bytes up to here
+    seen |= (seen << 16) & through;
+    return ((points & (seen << 1)) | long_runs) == 0;
+}
+
+// The number bytes with 16 number bytes before them in the window.
+inline std::uint64_t long_run_bytes(std::uint64_t numbers) {
+    for (unsigned step = 1; step < 16; step *= 2) numbers &= numbers << step;
+    return numbers & (numbers << 1);
+}
 
 // Scans bytes that follow those of earlier calls. Numbers are finished by the
 // separator after them, so a number at the end of the bytes stays pending.

@@ -1,0 +1,292 @@
+// The AVX2 conversion of a window's plain runs, four at a time. It is built
+// into every x86 program with the instructions enabled for its functions
+// only, and runs only where the processor has them.
+#include "batch.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "convert.h"
+#include "scan.h"
+#include "words.h"
+
+namespace tally {
+
+namespace {
+
+// What the vectors need of a run, by its key: 17 * length + the place of
+// its point (length for none) for a run of at most 16 bytes, and 289 to
+// 295 for the last 16 bytes of a longer run whose point is 1 to 7 bytes
+// before them. The shuffle turns the 16 bytes from the run's first byte
+// into its digit values, right-aligned (digit d of the run, byte d before
+// the point and d + 1 from it on, to byte 16 - digits + d) and clears the
+// bytes before them; the divisor is 10^(digits after the point). Key 0, a
+// run of no bytes, clears all 16 and divides by 1.
+constexpr unsigned key_row = 17;
+constexpr unsigned point_before_keys = key_row * key_row;
+constexpr unsigned key_count = point_before_keys + 7;
+
+struct shuffle { alignas(16) std::array<unsigned char, 16> bytes; };
+
+constexpr std::array<shuffle, key_count> digit_shuffles = [] {
+    std::array<shuffle, key_count> table{};
+    for (unsigned key = 0; key < key_count; ++key) {
+        const unsigned length = key < point_before_keys ? key / key_row : 16;
+        const unsigned point = key < point_before_keys ? key % key_row : 16;
+        const unsigned digits = point < length ? length - 1 : length;
+        for (unsigned j = 0; j < 16; ++j) {
+            const unsigned lead = 16 - digits;
+            const unsigned d = j - lead;
+            const unsigned source = d + (d >= point ? 1 : 0);
+            // Keys with a point past the run (point > length) are never made.
+            table[key].bytes[j] = j < lead || source > 15 ? 0x80 : static_cast<unsigned char>(source);
+        }
+    }
+    return table;
+}();
+
+constexpr std::array<double, key_count> key_divisors = [] {
+    std::array<double, key_count> table{};
+    for (unsigned key = 0; key < key_count; ++key) {
+        const unsigned length = key / key_row;
+        const unsigned point = key % key_row;
+        const unsigned after_point = key >= point_before_keys ? 16 + key - point_before_keys
+                                     : point < length          ? length - 1 - point
+                                                               : 0;
+        table[key] = exact_powers_of_ten[after_point];
+    }
+    return table;
+}();
+
+// The most runs a window holds (a digit and a separator in turn), a whole
+// number of groups of four.
+constexpr std::size_t most_runs = chunk_size / 2;
+
+// A listed run: the offset of the 16 bytes its digits are read from, and
+// its key (times 64).
+constexpr unsigned read_bits = 64 - 1;
+
+// The place of the lowest set bit, 64 for none.
+__attribute__((target("bmi"))) inline unsigned lowest_bit_or_64(std::uint64_t w) {
+    return static_cast<unsigned>(_tzcnt_u64(w));
+}
+
+// One run listed (as its key and read offset), the lowest of those left in
+// starts and ends. When none is left it lists one at byte 64 of length 1,
+// which reads only bytes the window may read, and whose record is not kept.
+// A run of 17 to 23 bytes is read from its last 16 bytes when the bytes
+// before them are zeros (and the point, if it is there), as in
+// 0.000012345678901: its integer is then that of those 16. Every other run
+// of 17 bytes or more is marked in one_by_one; long_runs says whether the
+// window may hold any.
+template <bool long_runs>
+__attribute__((target("avx2,bmi,bmi2"))) inline unsigned
+list_run(const char* p, std::uint64_t& starts, std::uint64_t& ends, std::uint64_t points, std::size_t index,
+         std::uint64_t& one_by_one) {
+    const unsigned first = lowest_bit_or_64(starts);
+    const unsigned length = lowest_bit_or_64(ends) + 1 - first;
+    starts = _blsr_u64(starts);
+    ends = _blsr_u64(ends);
+    // The run's point, or a place past its end when it has none (the shift
+    // takes its count modulo 64).
+    const unsigned point = lowest_bit_or_64((points >> (first & 63)) | point_limit);
+    if constexpr (long_runs) {
+        const unsigned head = length > 16 ? length - 16 : 0;  // at most 7
+        const std::uint64_t point_byte = point < head ? std::uint64_t{0xff} << (8 * point) : 0;
+        const std::uint64_t head_digits =
+            (word::load(p + first) ^ (word::ones * '0')) & ~(word::all << (8 * head)) & ~point_byte;
+        const unsigned tail = length - head;
+        const unsigned key = point >= head ? key_row * tail + std::min(point - head, tail)
+                                           : point_before_keys + head - point - 1;
+        one_by_one |= std::uint64_t{head_digits != 0} << index;
+        return (head_digits != 0 ? 0 : key << 6) | (first + head);
+    } else {
+        return (key_row * length + std::min(point, length)) << 6 | first;
+    }
+}
+
+// Lists the runs four at a time, a whole group of them, and gives their count.
+template <bool long_runs>
+__attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
+list_runs(unsigned* list, const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
+          std::uint64_t& one_by_one) {
+    const std::size_t count = static_cast<std::size_t>(_mm_popcnt_u64(ends));
+    for (std::size_t i = 0; i < count; i += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            list[i + k] = list_run<long_runs>(p, starts, ends, points, i + k, one_by_one);
+    return count;
+}
+
+// The 16 bytes at low and the 16 at high in one vector.
+__attribute__((target("avx2"))) inline __m256i two_lanes(const void* low, const void* high) {
+    const __m128i first = _mm_loadu_si128(static_cast<const __m128i*>(low));
+    const __m128i second = _mm_loadu_si128(static_cast<const __m128i*>(high));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+}
+
+inline const unsigned char* shuffle_of(unsigned listed) { return digit_shuffles[listed >> 6].bytes.data(); }
+inline unsigned read_of(unsigned listed) { return listed & read_bits; }
+
+// The place of the i-th set bit of a word that has more than i.
+__attribute__((target("bmi,bmi2"))) inline unsigned place_of_bit(std::uint64_t word, unsigned i) {
+    return lowest_bit(_pdep_u64(std::uint64_t{1} << i, word));
+}
+
+// Digits read from 16 bytes are at most 16, so a run's integer is below
+// 10^16 and the sums of the vector steps stay in their lanes: pairs up to
+// 99 in 16 bits, fours up to 9999 in 16 or 32 bits, eights in 32. An
+// integer below 2^52 is made a double exactly by placing it in the mantissa
+// of 2^52 and taking 2^52 away, and its one division by an exact power of
+// ten rounds correctly, as in run_value_in_place; the conversion to float32
+// then rounds the double once more, as every value's does.
+template <precision record_precision>
+__attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
+convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, bool long_runs,
+             char* out) {
+    constexpr std::size_t record = record_size(record_precision);
+    unsigned list[most_runs];
+    std::uint64_t one_by_one = 0;  // the runs the vectors do not take, bit i for run i
+    const std::size_t count = long_runs ? list_runs<true>(list, p, starts, ends, points, one_by_one)
+                                        : list_runs<false>(list, p, starts, ends, points, one_by_one);
+
+    const __m256i zero_digit = _mm256_set1_epi8('0');
+    // Each step weighs the first of two neighbours (the lower lane) as the
+    // more significant.
+    const __m256i tens = _mm256_set1_epi16(0x010a);
+    const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+    const __m256i ten_thousands = _mm256_set1_epi32(0x00012710);
+    const __m256i hundred_millions = _mm256_set1_epi64x(100000000);
+    const __m256i below_2_to_52 = _mm256_set1_epi64x((std::int64_t{1} << 52) - 1);
+    const __m256i exponent_of_2_to_52 = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d two_to_52 = _mm256_set1_pd(0x1p52);
+    for (std::size_t group = 0; group < count; group += 4) {
+        const unsigned run0 = list[group], run1 = list[group + 1], run2 = list[group + 2], run3 = list[group + 3];
+        // Runs 0 and 2 in one vector, 1 and 3 in the other, so that packing
+        // the two puts the four integers in order.
+        const __m256i digits_a = _mm256_shuffle_epi8(
+            _mm256_sub_epi8(two_lanes(p + read_of(run0), p + read_of(run2)), zero_digit),
+            two_lanes(shuffle_of(run0), shuffle_of(run2)));
+        const __m256i digits_b = _mm256_shuffle_epi8(
+            _mm256_sub_epi8(two_lanes(p + read_of(run1), p + read_of(run3)), zero_digit),
+            two_lanes(shuffle_of(run1), shuffle_of(run3)));
+        const __m256i fours_a = _mm256_madd_epi16(_mm256_maddubs_epi16(digits_a, tens), hundreds);
+        const __m256i fours_b = _mm256_madd_epi16(_mm256_maddubs_epi16(digits_b, tens), hundreds);
+        // Each 64-bit lane: the first eight digits' integer, then the last eight's.
+        const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fours_a, fours_b), ten_thousands);
+        const __m256i integers =
+            _mm256_add_epi64(_mm256_mul_epu32(eights, hundred_millions), _mm256_srli_epi64(eights, 32));
+        const unsigned too_large = static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(integers, below_2_to_52))));
+        one_by_one |= std::uint64_t{too_large} << group;
+        const __m256d divisors = _mm256_setr_pd(key_divisors[run0 >> 6], key_divisors[run1 >> 6],
+                                                key_divisors[run2 >> 6], key_divisors[run3 >> 6]);
+        const __m256d wholes =
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(integers, exponent_of_2_to_52)), two_to_52);
+        const __m256d values = _mm256_div_pd(wholes, divisors);
+        if constexpr (record_precision == precision::float32)
+            _mm_storeu_ps(reinterpret_cast<float*>(out + group * record), _mm256_cvtpd_ps(values));
+        else
+            _mm256_storeu_pd(reinterpret_cast<double*>(out + group * record), values);
+    }
+    // The runs the vectors did not take, one by one over their records.
+    one_by_one &= low_bits(static_cast<unsigned>(count));
+    for (; one_by_one != 0; one_by_one &= one_by_one - 1) {
+        const unsigned i = lowest_bit(one_by_one);
+        const unsigned first = place_of_bit(starts, i);
+        const unsigned length = place_of_bit(ends, i) + 1 - first;
+        encode_record(run_value_in_place<run_integer>(p + first, length, points >> first), record_precision,
+                      out + i * record);
+    }
+    return count;
+}
+
+// The high bits of the 32 bytes, bit i for byte i.
+__attribute__((target("avx2"))) inline std::uint64_t gather(__m256i m) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)));
+}
+
+// The marks of the 64 bytes at p, two vectors of 32 bytes.
+__attribute__((target("avx2"))) inline chunk_marks mark_chunk_avx2(const char* p) {
+    chunk_marks marks{0, 0, 0};
+    // A byte minus '0' + 128 is a digit when it is below -118 as a signed
+    // byte, as in mark_chunk.
+    const __m256i digit_shift = _mm256_set1_epi8(static_cast<char>('0' + 128));
+    const __m256i above_digits = _mm256_set1_epi8(-118);
+    const __m256i point = _mm256_set1_epi8('.');
+    const __m256i line_feed_byte = _mm256_set1_epi8('\n');
+    const __m256i carriage_return_byte = _mm256_set1_epi8('\r');
+    for (unsigned i = 0; i < 2; ++i) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+        const __m256i digits = _mm256_cmpgt_epi8(above_digits, _mm256_sub_epi8(bytes, digit_shift));
+        const __m256i points = _mm256_cmpeq_epi8(bytes, point);
+        const __m256i line_ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, line_feed_byte),
+                                                  _mm256_cmpeq_epi8(bytes, carriage_return_byte));
+        marks.numbers |= gather(_mm256_or_si256(digits, points)) << (32 * i);
+        marks.points |= gather(points) << (32 * i);
+        marks.line_ends |= gather(line_ends) << (32 * i);
+    }
+    return marks;
+}
+
+}  // namespace
+
+template <precision record_precision>
+__attribute__((target("avx2,bmi,bmi2"))) const char*
+scan_plain_windows_avx2(const char* p, const char* end, block_position& position, char* out,
+                        std::int64_t room, std::size_t& written) {
+    constexpr std::size_t record = record_size(record_precision);
+    std::size_t count = 0;
+    while (static_cast<std::size_t>(end - p) >= chunk_size + 32 && room >= static_cast<std::int64_t>(chunk_size / 2)) {
+        const chunk_marks marks = mark_chunk_avx2(p);
+        if (!plain_runs(marks.points, marks.numbers)) [[unlikely]]
+            break;
+        std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
+        // A run ends at a marked byte whose next byte is not marked; the
+        // window cannot tell for its last byte.
+        const std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        if (ends != 0) {
+            const std::uint64_t long_ends = ends & long_run_bytes(marks.numbers);
+            std::size_t taken;
+            if (long_ends == 0 || 2 * _mm_popcnt_u64(long_ends) < _mm_popcnt_u64(ends)) {
+                taken = convert_runs<record_precision>(p, starts, ends, marks.points, long_ends != 0,
+                                                       out + count * record);
+            } else {
+                // Runs of 17 bytes and more, half the runs or more (as
+                // 17-digit numbers are): the vectors would mostly work for
+                // nothing.
+                taken = 0;
+                for (std::uint64_t s = starts, e = ends; e != 0; s &= s - 1, e &= e - 1, ++taken) {
+                    const unsigned first = lowest_bit(s);
+                    const unsigned length = lowest_bit(e) + 1 - first;
+                    encode_record(run_value_in_place<run_integer>(p + first, length, marks.points >> first),
+                                  record_precision, out + (count + taken) * record);
+                }
+            }
+            count += taken;
+            room -= static_cast<std::int64_t>(taken);
+            // The starts left are those after the last run taken.
+            starts &= (word::all << (63 - std::countl_zero(ends))) << 1;
+        }
+        // The first number that does not end in the window, or 64 for none;
+        // never 0, as a plain window's runs are short.
+        const unsigned advance = static_cast<unsigned>(_tzcnt_u64(starts));
+        position.line_ends_in(p, marks.line_ends & low_bits(advance));
+        p += advance;
+    }
+    written = count;
+    return p;
+}
+
+template const char* scan_plain_windows_avx2<precision::float32>(const char*, const char*, block_position&, char*,
+                                                                 std::int64_t, std::size_t&);
+template const char* scan_plain_windows_avx2<precision::float64>(const char*, const char*, block_position&, char*,
+                                                                 std::int64_t, std::size_t&);
+
+}  // namespace tally
+
+#endif
