@@ -3,9 +3,10 @@
 // Input: a header byte of settings, a byte for -seek, one for -count, one
 // for the input size the progress meter is given, a byte k and k block
 // lengths; the rest is the text. The text is scanned three ways: cut into
-// the given blocks, as one block, and through the whole scanning loop over
-// a stream. Each must give exactly what the byte-at-a-time model of the
-// scanning rules (tests/scan_model.h) gives: the same records, the same end
+// the given blocks and as one block (each on every vector path the
+// processor runs), and through the whole scanning loop over a stream. Each
+// must give exactly what the byte-at-a-time model of the scanning rules
+// (tests/scan_model.h) gives: the same records, the same end
 // and report position, the same progress lines, and no allocation at all
 // while blocks are scanned.
 // With the settings byte's bit 16 the text is read as -scientific reads it,
@@ -77,10 +78,12 @@ std::vector<std::size_t> block_ends(std::size_t size, const std::vector<std::siz
 
 // Scans the text cut into blocks of the given lengths, taken in turn.
 expected_scan scan_in_blocks(const std::string& text, const tool_settings& settings,
-                             const std::vector<std::size_t>& lengths, std::vector<char>& output) {
+                             const std::vector<std::size_t>& lengths, std::vector<char>& output,
+                             vector_path path) {
     run_counters counters;
     output_buffer out{nullptr, output, 0, false};
     number_scanner scanner;
+    scanner.path = path;
     const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, block_ends(text.size(), lengths));
     watching = true;
     const scan_end end = scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
@@ -192,8 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const expected_scan want = scan_model::scan_text(text, settings);
-    expect_same(scan_in_blocks(text, settings, lengths, output), want, "records from the given blocks");
-    expect_same(scan_in_blocks(text, settings, {}, output), want, "records from one block");
+    // Every vector path the processor runs.
+    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+        if (!runs_vector_path(path)) continue;
+        expect_same(scan_in_blocks(text, settings, lengths, output, path), want, "records from the given blocks");
+        expect_same(scan_in_blocks(text, settings, {}, output, path), want, "records from one block");
+    }
     if (allocations != 0) mismatch("the scanner allocated memory");
     check_scanning_loop(text, settings, want);
     return 0;

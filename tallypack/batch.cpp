@@ -19,25 +19,23 @@ namespace tally {
 
 namespace {
 
-// What the vectors need of a run, by its key: 17 * length + the place of
-// its point (length for none) for a run of at most 16 bytes, and 289 to
-// 295 for the last 16 bytes of a longer run whose point is 1 to 7 bytes
-// before them. The shuffle turns the 16 bytes from the run's first byte
-// into its digit values, right-aligned (digit d of the run, byte d before
-// the point and d + 1 from it on, to byte 16 - digits + d) and clears the
-// bytes before them; the divisor is 10^(digits after the point). Key 0, a
-// run of no bytes, clears all 16 and divides by 1.
+// What the vectors need of a run of at most 16 bytes, by its key: 17 *
+// its length + the place of its point (its length for none). The shuffle
+// turns the 16 bytes from the run's first byte into its digit values,
+// right-aligned (digit d, byte d before the point and d + 1 from it on, to
+// byte 16 - digits + d) and clears the bytes before them; the divisor is
+// 10^(digits after the point). Key 0, a run of no bytes, clears all 16 and
+// divides by 1.
 constexpr unsigned key_row = 17;
-constexpr unsigned point_before_keys = key_row * key_row;
-constexpr unsigned key_count = point_before_keys + 7;
+constexpr unsigned key_count = key_row * key_row;
 
 struct shuffle { alignas(16) std::array<unsigned char, 16> bytes; };
 
 constexpr std::array<shuffle, key_count> digit_shuffles = [] {
     std::array<shuffle, key_count> table{};
     for (unsigned key = 0; key < key_count; ++key) {
-        const unsigned length = key < point_before_keys ? key / key_row : 16;
-        const unsigned point = key < point_before_keys ? key % key_row : 16;
+        const unsigned length = key / key_row;
+        const unsigned point = key % key_row;
         const unsigned digits = point < length ? length - 1 : length;
         for (unsigned j = 0; j < 16; ++j) {
             const unsigned lead = 16 - digits;
@@ -55,10 +53,7 @@ constexpr std::array<double, key_count> key_divisors = [] {
     for (unsigned key = 0; key < key_count; ++key) {
         const unsigned length = key / key_row;
         const unsigned point = key % key_row;
-        const unsigned after_point = key >= point_before_keys ? 16 + key - point_before_keys
-                                     : point < length          ? length - 1 - point
-                                                               : 0;
-        table[key] = exact_powers_of_ten[after_point];
+        table[key] = exact_powers_of_ten[point < length ? length - 1 - point : 0];
     }
     return table;
 }();
@@ -79,15 +74,8 @@ __attribute__((target("bmi"))) inline unsigned lowest_bit_or_64(std::uint64_t w)
 // One run listed (as its key and read offset), the lowest of those left in
 // starts and ends. When none is left it lists one at byte 64 of length 1,
 // which reads only bytes the window may read, and whose record is not kept.
-// A run of 17 to 23 bytes is read from its last 16 bytes when the bytes
-// before them are zeros (and the point, if it is there), as in
-// 0.000012345678901: its integer is then that of those 16. Every other run
-// of 17 bytes or more is marked in one_by_one; long_runs says whether the
-// window may hold any.
-template <bool long_runs>
-__attribute__((target("avx2,bmi,bmi2"))) inline unsigned
-list_run(const char* p, std::uint64_t& starts, std::uint64_t& ends, std::uint64_t points, std::size_t index,
-         std::uint64_t& one_by_one) {
+__attribute__((target("avx2,bmi,bmi2"))) inline unsigned list_run(std::uint64_t& starts, std::uint64_t& ends,
+                                                                  std::uint64_t points) {
     const unsigned first = lowest_bit_or_64(starts);
     const unsigned length = lowest_bit_or_64(ends) + 1 - first;
     starts = _blsr_u64(starts);
@@ -95,30 +83,15 @@ list_run(const char* p, std::uint64_t& starts, std::uint64_t& ends, std::uint64_
     // The run's point, or a place past its end when it has none (the shift
     // takes its count modulo 64).
     const unsigned point = lowest_bit_or_64((points >> (first & 63)) | point_limit);
-    if constexpr (long_runs) {
-        const unsigned head = length > 16 ? length - 16 : 0;  // at most 7
-        const std::uint64_t point_byte = point < head ? std::uint64_t{0xff} << (8 * point) : 0;
-        const std::uint64_t head_digits =
-            (word::load(p + first) ^ (word::ones * '0')) & ~(word::all << (8 * head)) & ~point_byte;
-        const unsigned tail = length - head;
-        const unsigned key = point >= head ? key_row * tail + std::min(point - head, tail)
-                                           : point_before_keys + head - point - 1;
-        one_by_one |= std::uint64_t{head_digits != 0} << index;
-        return (head_digits != 0 ? 0 : key << 6) | (first + head);
-    } else {
-        return (key_row * length + std::min(point, length)) << 6 | first;
-    }
+    return (key_row * length + std::min(point, length)) << 6 | first;
 }
 
 // Lists the runs four at a time, a whole group of them, and gives their count.
-template <bool long_runs>
-__attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
-list_runs(unsigned* list, const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
-          std::uint64_t& one_by_one) {
+__attribute__((target("avx2,bmi,bmi2"))) inline std::size_t list_runs(unsigned* list, std::uint64_t starts,
+                                                                      std::uint64_t ends, std::uint64_t points) {
     const std::size_t count = static_cast<std::size_t>(_mm_popcnt_u64(ends));
     for (std::size_t i = 0; i < count; i += 4)
-        for (std::size_t k = 0; k < 4; ++k)
-            list[i + k] = list_run<long_runs>(p, starts, ends, points, i + k, one_by_one);
+        for (std::size_t k = 0; k < 4; ++k) list[i + k] = list_run(starts, ends, points);
     return count;
 }
 
@@ -146,13 +119,13 @@ __attribute__((target("bmi,bmi2"))) inline unsigned place_of_bit(std::uint64_t w
 // then rounds the double once more, as every value's does.
 template <precision record_precision>
 __attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
-convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, bool long_runs,
-             char* out) {
+convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
-    std::uint64_t one_by_one = 0;  // the runs the vectors do not take, bit i for run i
-    const std::size_t count = long_runs ? list_runs<true>(list, p, starts, ends, points, one_by_one)
-                                        : list_runs<false>(list, p, starts, ends, points, one_by_one);
+    std::uint64_t one_by_one = 0;  // integers of 2^52 and more, bit i for run i
+    // Only the runs that end in the window, so that the runs listed past
+    // them are those of no bytes.
+    const std::size_t count = list_runs(list, starts & low_bits(64 - static_cast<unsigned>(std::countl_zero(ends))), ends, points);
 
     const __m256i zero_digit = _mm256_set1_epi8('0');
     // Each step weighs the first of two neighbours (the lower lane) as the
@@ -243,30 +216,19 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
     std::size_t count = 0;
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32 && room >= static_cast<std::int64_t>(chunk_size / 2)) {
         const chunk_marks marks = mark_chunk_avx2(p);
-        if (!plain_runs(marks.points, marks.numbers)) [[unlikely]]
+        std::uint64_t long_bytes;
+        if (!plain_runs(marks.points, marks.numbers, long_bytes)) [[unlikely]]
             break;
         std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         const std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        // Runs of 17 bytes and more (as 17-digit numbers are) are left to
+        // the scan of scan_block, window by window.
+        if ((ends & long_bytes) != 0) break;
         if (ends != 0) {
-            const std::uint64_t long_ends = ends & long_run_bytes(marks.numbers);
-            std::size_t taken;
-            if (long_ends == 0 || 2 * _mm_popcnt_u64(long_ends) < _mm_popcnt_u64(ends)) {
-                taken = convert_runs<record_precision>(p, starts, ends, marks.points, long_ends != 0,
-                                                       out + count * record);
-            } else {
-                // Runs of 17 bytes and more, half the runs or more (as
-                // 17-digit numbers are): the vectors would mostly work for
-                // nothing.
-                taken = 0;
-                for (std::uint64_t s = starts, e = ends; e != 0; s &= s - 1, e &= e - 1, ++taken) {
-                    const unsigned first = lowest_bit(s);
-                    const unsigned length = lowest_bit(e) + 1 - first;
-                    encode_record(run_value_in_place<run_integer>(p + first, length, marks.points >> first),
-                                  record_precision, out + (count + taken) * record);
-                }
-            }
+            const std::size_t taken =
+                convert_runs<record_precision>(p, starts, ends, marks.points, out + count * record);
             count += taken;
             room -= static_cast<std::int64_t>(taken);
             // The starts left are those after the last run taken.
@@ -274,7 +236,7 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
         }
         // The first number that does not end in the window, or 64 for none;
         // never 0, as a plain window's runs are short.
-        const unsigned advance = static_cast<unsigned>(_tzcnt_u64(starts));
+        const unsigned advance = lowest_bit_or_64(starts);
         position.line_ends_in(p, marks.line_ends & low_bits(advance));
         p += advance;
     }

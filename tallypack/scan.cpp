@@ -159,23 +159,36 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     window_output<record_precision> w{settings, counters, out};
     w.refill();
 
+    // The AVX2 scan takes the plain windows of short runs, as many in a row
+    // as it can, and leaves the others to this loop. It is tried again
+    // after some windows here, and after twice as many each time it took
+    // none, so that text where it leaves most windows (long numbers) stays
+    // with this loop.
+    unsigned windows_here = 0;
+    unsigned windows_before_avx2 = 0;
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         if constexpr (path == vector_path::avx2 && has_avx2_window) {
-            // The plain windows, as far as they go; this one is then a
-            // window they leave here.
-            std::size_t written = 0;
-            p = scan_plain_windows_avx2<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written);
-            w.cursor.used += written * record;
-            w.room -= static_cast<std::int64_t>(written);
-            if (static_cast<std::size_t>(end - p) < chunk_size + 32) break;
+            if (windows_here >= windows_before_avx2) {
+                std::size_t written = 0;
+                const char* const from = p;
+                p = scan_plain_windows_avx2<record_precision>(p, end, scan.position, w.cursor.at(), w.room,
+                                                              written);
+                w.cursor.used += written * record;
+                w.room -= static_cast<std::int64_t>(written);
+                windows_before_avx2 = p == from ? std::min(2 * windows_before_avx2 + 16, 1024u) : 16;
+                windows_here = 0;
+                if (static_cast<std::size_t>(end - p) < chunk_size + 32) break;
+            }
         }
         const chunk_marks marks = mark_chunk(p);
         std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
-        if (w.room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
-            [[likely]] {
+        std::uint64_t long_bytes;
+        const bool plain = plain_runs(marks.points, marks.numbers, long_bytes);
+        if constexpr (path == vector_path::avx2 && has_avx2_window) windows_here += 1;
+        if (w.room >= static_cast<std::int64_t>(chunk_size / 2) && plain) [[likely]] {
             // The usual window: every number in it is converted quickly, and
             // the output has room for all of them.
             const std::size_t used_before = w.cursor.used;

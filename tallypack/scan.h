@@ -148,26 +148,23 @@ chunk_marks mark_chunk(const char* p);
 chunk_marks mark_chunk_by_words(const char* p);
 
 // Whether every run marked in the window has at most 23 bytes and at most
-// one point, so that all take the quick conversion. A point is a second one
-// when the mark of an earlier point in its run reaches it: the marks spread
-// forward through number bytes, twice as far at each step (31 bytes in
-// all), and "through" marks the bytes with 2^k number bytes up to them.
-inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
+// one point, so that all take the quick conversion; long_bytes is set to the
+// number bytes with 16 number bytes before them (those of runs of 17 bytes
+// and more). A point is a second one when the mark of an earlier point in
+// its run reaches it: the marks spread forward through number bytes, twice
+// as far at each step (31 bytes in all), and "through" marks the bytes with
+// 2^k number bytes up to them.
+inline bool plain_runs(std::uint64_t points, std::uint64_t numbers, std::uint64_t& long_bytes) {
     std::uint64_t seen = points;
     std::uint64_t through = numbers;
     for (unsigned step = 1; step < 16; step *= 2) {
         seen |= (seen << step) & through;
         through &= through << step;
     }
+    long_bytes = through & (through << 1);
     const std::uint64_t long_runs = through & (through << 8);  // 24 number bytes up to here
     seen |= (seen << 16) & through;
     return ((points & (seen << 1)) | long_runs) == 0;
-}
-
-// The number bytes with 16 number bytes before them in the window.
-inline std::uint64_t long_run_bytes(std::uint64_t numbers) {
-    for (unsigned step = 1; step < 16; step *= 2) numbers &= numbers << step;
-    return numbers & (numbers << 1);
 }
 
 // Scans bytes that follow those of earlier calls. Numbers are finished by the

@@ -33,6 +33,16 @@ using namespace tally;
 using sharded_run::below;
 using sharded_run::bits_of;
 
+// The vector paths this processor runs, each of which the scans are held
+// against the same references.
+std::vector<vector_path> runnable_paths() {
+    std::vector<vector_path> paths{vector_path::sse2};
+    if (runs_vector_path(vector_path::avx2)) paths.push_back(vector_path::avx2);
+    return paths;
+}
+
+const char* path_name(vector_path path) { return path == vector_path::avx2 ? "avx2" : "sse2"; }
+
 // ---- Digit runs -----------------------------------------------------------
 
 // A digit run of the given length, drawn to reach the edges of the quick
@@ -85,8 +95,10 @@ std::string make_run(std::mt19937_64& random, std::size_t length, bool plain) {
     return run;
 }
 
-// Plain runs are at most 23 bytes long, which the scan converts in words.
-std::size_t random_length(std::mt19937_64& random, bool plain) {
+// Plain runs are at most 23 bytes long, which the scan converts in words;
+// short ones at most 16, which the AVX2 scan converts four at a time.
+std::size_t random_length(std::mt19937_64& random, bool plain, bool short_runs = false) {
+    if (short_runs) return random() % 2 == 0 ? 1 + below(random, 16) : 12 + below(random, 5);
     switch (random() % 4) {
     case 0:
         return 1 + below(random, plain ? 23 : max_number_length);
@@ -119,42 +131,57 @@ struct differential_result {
     std::vector<difference> differences;
 };
 
-// Scans runs joined by separators in double precision and compares every
-// record, and every direct conversion, with strtod and from_chars. Half the
-// batches are plain runs only, which the scan takes a window at a time.
+// Scans runs joined by separators in double precision, on every vector path,
+// and compares every record, and every direct conversion, with strtod and
+// from_chars. Two batches in three are plain runs only, which the scan
+// takes a window at a time, half of those short runs only, which the AVX2
+// scan takes four at a time.
 void compare_batch(std::mt19937_64& random, std::size_t runs, differential_result& result) {
     static constexpr char separators[] = {' ', '\n', '\t', ',', '-', '\r', ':', 'x'};
-    const bool plain = random() % 2 == 0;
+    const std::uint64_t kind = random() % 3;
+    const bool plain = kind != 0;
+    const bool short_runs = kind == 2 && random() % 2 == 0;
     std::vector<std::string> batch;
     std::string text;
     for (std::size_t i = 0; i < runs; ++i) {
-        batch.push_back(make_run(random, random_length(random, plain), plain));
+        batch.push_back(make_run(random, random_length(random, plain, short_runs), plain));
         text += batch.back();
+        // One separator mostly, as in tables; now and then a few.
         text += separators[below(random, sizeof separators)];
+        if (random() % 8 == 0) text += separators[below(random, sizeof separators)];
     }
     tool_settings settings;
     settings.precision = precision::float64;
-    run_counters counters;
-    std::vector<char> output_bytes(runs * 8);
-    output_buffer out{nullptr, output_bytes, 0, false};
-    number_scanner scanner;
     // In two blocks, so that runs meet a block end as well.
     const std::size_t cut = below(random, text.size() + 1);
-    scanner_feed::scan_blocks(scanner, settings, counters, out, scanner_feed::cut_at(text, {cut, text.size()}));
-    if (out.used != runs * 8) {
-        result.differences.push_back({"(batch)", "record count", double(runs), double(out.used / 8)});
-        return;
+    const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, {cut, text.size()});
+    const std::vector<vector_path> paths = runnable_paths();
+    std::vector<std::vector<char>> records(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        run_counters counters;
+        records[k].assign(runs * 8, 0);
+        output_buffer out{nullptr, records[k], 0, false};
+        number_scanner scanner;
+        scanner.path = paths[k];
+        scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
+        if (out.used != runs * 8) {
+            result.differences.push_back({"(batch)", std::string("record count, ") + path_name(paths[k]),
+                                          double(runs), double(out.used / 8)});
+            return;
+        }
     }
     for (std::size_t i = 0; i < runs; ++i) {
         const std::string& run = batch[i];
         const double expected = scan_model::run_value(run);
-        double scanned;
-        std::memcpy(&scanned, out.bytes.data() + 8 * i, sizeof scanned);
-        const auto check = [&](const char* path, double got) {
+        const auto check = [&](const std::string& path, double got) {
             if (bits_of(got) != bits_of(expected)) result.differences.push_back({run, path, expected, got});
         };
         check("from_chars", from_chars_value(run));
-        check("scan_block", scanned);
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            double scanned;
+            std::memcpy(&scanned, records[k].data() + 8 * i, sizeof scanned);
+            check(std::string("scan_block, ") + path_name(paths[k]), scanned);
+        }
         check("number_value", number_value(run.data(), run.size()));
         // The word conversion reads 25 bytes from the run's start.
         std::uint64_t points = 0;
@@ -355,7 +382,7 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
 // The real scan over the text cut into blocks, writing through a small
 // buffer to a temporary file, so that flushes happen in the middle of blocks.
 scan_model::scan_result real_scan(const std::string& text, const tool_settings& base,
-                       const std::vector<std::size_t>& cuts, std::size_t buffer_size) {
+                       const std::vector<std::size_t>& cuts, std::size_t buffer_size, vector_path path) {
     tool_settings settings = base;
     std::FILE* file = std::tmpfile();
     settings.output = file;
@@ -363,6 +390,7 @@ scan_model::scan_result real_scan(const std::string& text, const tool_settings& 
     output_buffer out{file, output_bytes, 0, false};
     run_counters counters;
     number_scanner scanner;
+    scanner.path = path;
     scan_end end = scan_end::more;
     std::size_t at = 0;
     for (std::size_t i = 0; i <= cuts.size() && end == scan_end::more; ++i) {
@@ -395,6 +423,9 @@ scan_model::scan_result real_scan(const std::string& text, const tool_settings& 
 std::string make_text(std::mt19937_64& random) {
     std::string text;
     const bool plain = random() % 2 == 0;
+    // Short runs only (16 bytes at most) in some plain texts, as the AVX2
+    // scan takes them.
+    const bool short_runs = plain && random() % 2 == 0;
     const std::size_t pieces = 1 + below(random, 600);
     for (std::size_t i = 0; i < pieces; ++i) {
         const std::uint64_t kind = plain && random() % 40 != 0 ? 6 + random() % 6 : random() % 12;
@@ -425,7 +456,7 @@ std::string make_text(std::mt19937_64& random) {
             text += '\n';
             [[fallthrough]];
         default:
-            text += make_run(random, 1 + below(random, 23), plain);
+            text += make_run(random, 1 + below(random, short_runs ? 16 : 23), plain);
             break;
         }
         const char separators[] = {' ', ' ', '\t', ',', '-', 'a', '\0'};
@@ -449,17 +480,20 @@ TEST(scan_block, matches_the_byte_by_byte_rules) {
         const std::size_t buffer_size = buffer_sizes[below(random, 5)];
 
         const scan_model::scan_result expected = scan_model::scan_text(text, settings);
-        const scan_model::scan_result got = real_scan(text, settings, cuts, buffer_size);
-        // Where a stopped scan leaves its position is not used; compare it
-        // only for scans that ran to their end or to a report.
-        const bool positions = expected.end != scan_end::stop;
-        EXPECT_EQ(got.end, expected.end) << "round " << round;
-        EXPECT_TRUE(got.records == expected.records) << "round " << round;
-        EXPECT_EQ(got.taken, expected.taken) << "round " << round;
-        EXPECT_EQ(got.written, expected.written) << "round " << round;
-        if (positions) {
-            EXPECT_EQ(got.line, expected.line) << "round " << round;
-            EXPECT_EQ(got.column, expected.column) << "round " << round;
+        for (const vector_path path : runnable_paths()) {
+            const scan_model::scan_result got = real_scan(text, settings, cuts, buffer_size, path);
+            // Where a stopped scan leaves its position is not used; compare
+            // it only for scans that ran to their end or to a report.
+            const bool positions = expected.end != scan_end::stop;
+            const std::string where = "round " + std::to_string(round) + ", " + path_name(path);
+            EXPECT_EQ(got.end, expected.end) << where;
+            EXPECT_TRUE(got.records == expected.records) << where;
+            EXPECT_EQ(got.taken, expected.taken) << where;
+            EXPECT_EQ(got.written, expected.written) << where;
+            if (positions) {
+                EXPECT_EQ(got.line, expected.line) << where;
+                EXPECT_EQ(got.column, expected.column) << where;
+            }
         }
     }
 }
