@@ -62,8 +62,8 @@ constexpr std::array<double, key_count> key_divisors = [] {
 // number of groups of four.
 constexpr std::size_t most_runs = chunk_size / 2;
 
-// A listed run: the offset of the 16 bytes its digits are read from, and
-// its key (times 64).
+// A listed run is its key times 64 plus the place of its first byte in the
+// window, where the 16 bytes its digits are read from start.
 constexpr unsigned read_bits = 64 - 1;
 
 // The place of the lowest set bit, 64 for none.
