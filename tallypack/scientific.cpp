@@ -582,17 +582,20 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
     const std::uint64_t counted = (tokens >> 63) == 0 ? ~std::uint64_t{0} : low_bits(64 - static_cast<unsigned>(std::countl_zero(~tokens)));
     if ((odd & counted) != 0 || w.room < std::popcount(ends)) return false;
 
-    std::uint64_t mantissa_firsts = first_bytes;
     std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
     // Each point, or the byte after a mantissa without one.
     std::uint64_t point_places = mantissa_points | ((mantissa_lasts & ~after_point) << 1);
+    // Room for every token was made sure of: the records go straight to
+    // the cursor, which moves once.
+    const int token_count = std::popcount(ends);
+    char* record = w.cursor.at();
     for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
         const unsigned start = lowest_bit(starts);
-        const unsigned first = lowest_bit(mantissa_firsts);
+        const unsigned negative = static_cast<unsigned>(m.minus >> start) & 1;
+        const unsigned first = start + (static_cast<unsigned>(signs >> start) & 1);
         const unsigned last = lowest_bit(mantissa_lasts);
         const unsigned point = lowest_bit(point_places);
         const unsigned end = lowest_bit(ends);
-        mantissa_firsts &= mantissa_firsts - 1;
         mantissa_lasts &= mantissa_lasts - 1;
         point_places &= point_places - 1;
         // Digits after the point: -1 for none.
@@ -612,7 +615,6 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
         exponent_bytes = exponent_bytes * 10 + (exponent_bytes >> 8);
         const std::int64_t written = static_cast<std::int64_t>(((exponent_bytes & 0xff) * 100 + ((exponent_bytes >> 16) & 0xff)) & -has_exponent);
         decimal_parts parts;
-        const auto negative = static_cast<unsigned>(m.minus >> start) & 1;
         parts.negative = negative != 0;
         parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
         parts.significand = framed_mantissa_integer(p + last, (32 - after) & -has_point, digit_count);
@@ -624,8 +626,10 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
         } else if (!quick_decimal_value(parts, value)) [[unlikely]] {
             value = decimal_number_value(p + start, end + 1 - start);
         }
-        w.put(value);
+        record += encode_record(value, record_precision, record);
     }
+    w.cursor.used += static_cast<std::size_t>(token_count) * w.record;
+    w.room -= token_count;
     return true;
 }
 #endif
