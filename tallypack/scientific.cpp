@@ -580,24 +580,43 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
     // Only the tokens that end in the window count: those up to the one
     // that runs to its end, if any.
     const std::uint64_t counted = (tokens >> 63) == 0 ? ~std::uint64_t{0} : low_bits(64 - static_cast<unsigned>(std::countl_zero(~tokens)));
-    if ((odd & counted) != 0 || w.room < std::popcount(ends)) return false;
+    if ((odd & counted) != 0 || w.room <= std::popcount(ends)) return false;
 
     std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
     // Each point, or the byte after a mantissa without one.
     std::uint64_t point_places = mantissa_points | ((mantissa_lasts & ~after_point) << 1);
-    // Room for every token was made sure of: the records go straight to
-    // the cursor, which moves once.
+    // Room for every token and one more was made sure of: the records go
+    // straight to the cursor, which moves once. The tokens are taken two at
+    // a time, the parts of both before either value, so that the processor
+    // works on both at once; with an odd count the second of the last two is
+    // made of empty masks (places of 64, kept within the window by the
+    // shifts), and its record, past the others, is not counted.
     const int token_count = std::popcount(ends);
     char* record = w.cursor.at();
-    for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
-        const unsigned start = lowest_bit(starts);
-        const unsigned negative = static_cast<unsigned>(m.minus >> start) & 1;
-        const unsigned first = start + (static_cast<unsigned>(signs >> start) & 1);
-        const unsigned last = lowest_bit(mantissa_lasts);
-        const unsigned point = lowest_bit(point_places);
-        const unsigned end = lowest_bit(ends);
+    // The starts of the tokens that end here; those after them stay.
+    // Only the tokens that end here, so that the places of a token made of
+    // empty masks are all 64 and it reads as 0.
+    std::uint64_t token_starts = starts & counted;
+    mantissa_lasts &= counted;
+    point_places &= counted;
+    if (ends != 0) starts &= ~low_bits(64 - static_cast<unsigned>(std::countl_zero(ends)));
+    struct token {
+        decimal_parts parts;
+        unsigned negative;
+        unsigned start;
+        unsigned end;
+    };
+    const auto next_token = [&]() __attribute__((always_inline)) {
+        const auto start = static_cast<unsigned>(std::countr_zero(token_starts));
+        const auto last = static_cast<unsigned>(std::countr_zero(mantissa_lasts));
+        const auto point = static_cast<unsigned>(std::countr_zero(point_places));
+        const auto end = static_cast<unsigned>(std::countr_zero(ends));
+        token_starts &= token_starts - 1;
         mantissa_lasts &= mantissa_lasts - 1;
         point_places &= point_places - 1;
+        ends &= ends - 1;
+        const unsigned negative = static_cast<unsigned>(m.minus >> (start & 63)) & 1;
+        const unsigned first = start + (static_cast<unsigned>(signs >> (start & 63)) & 1);
         // Digits after the point: -1 for none.
         const int after = static_cast<int>(last) - static_cast<int>(point);
         const int has_point = after >= 0;
@@ -614,19 +633,31 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
         exponent_bytes = (exponent_bytes ^ 0x30303030u) & (~std::uint32_t{0} << ((8 * (4 - exponent_digits)) & 31));
         exponent_bytes = exponent_bytes * 10 + (exponent_bytes >> 8);
         const std::int64_t written = static_cast<std::int64_t>(((exponent_bytes & 0xff) * 100 + ((exponent_bytes >> 16) & 0xff)) & -has_exponent);
-        decimal_parts parts;
-        parts.negative = negative != 0;
-        parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
-        parts.significand = framed_mantissa_integer(p + last, (32 - after) & -has_point, digit_count);
-        const auto scale_index = static_cast<std::uint64_t>(parts.exponent + exact_scale_offset);
+        token t;
+        t.parts.negative = negative != 0;
+        t.parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
+        t.parts.significand = framed_mantissa_integer(p + last, (32 - after) & -has_point, digit_count);
+        t.negative = negative;
+        t.start = start;
+        t.end = end;
+        return t;
+    };
+    const auto put = [&](const token& t) __attribute__((always_inline)) {
+        const auto scale_index = static_cast<std::uint64_t>(t.parts.exponent + exact_scale_offset);
         double value;
-        if (parts.significand <= largest_exact_integer && scale_index < exact_divisors.size()) [[likely]] {
+        if (t.parts.significand <= largest_exact_integer && scale_index < exact_divisors.size()) [[likely]] {
             const auto scale = static_cast<std::size_t>(scale_index);
-            value = exact_whole(parts.significand) * exact_signed_factors[2 * scale + negative] / exact_divisors[scale];
-        } else if (!quick_decimal_value(parts, value)) [[unlikely]] {
-            value = decimal_number_value(p + start, end + 1 - start);
+            value = exact_whole(t.parts.significand) * exact_signed_factors[2 * scale + t.negative] / exact_divisors[scale];
+        } else if (!quick_decimal_value(t.parts, value)) [[unlikely]] {
+            value = decimal_number_value(p + t.start, t.end + 1 - t.start);
         }
         record += encode_record(value, record_precision, record);
+    };
+    for (int left = token_count; left > 0; left -= 2) {
+        const token one = next_token();
+        const token two = next_token();
+        put(one);
+        put(two);
     }
     w.cursor.used += static_cast<std::size_t>(token_count) * w.record;
     w.room -= token_count;
