@@ -566,15 +566,16 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
     const std::uint64_t significant = mantissas & ~leading & ~signed_starts;
     // A number starts with a digit, a point and a digit, or a sign and either.
     const std::uint64_t number_starts = digits | (points & (digits >> 1));
-    const std::uint64_t exponent_signs = signs & (marks << 1);
+    // With these, an e follows a digit or point (a sign before it would be
+    // one inside the token, or at its start before no digit or point), and
+    // a token that ends with a digit or point has digits after its e and its
+    // exponent's sign.
     std::uint64_t odd = starts & ~(number_starts | (signs & (number_starts >> 1)));
     odd |= signs & ~(starts | (marks << 1));            // a sign inside a token
-    odd |= marks & ~((digits | points) << 1);          // an e after no digit or point
-    odd |= (marks << 1) & ~(digits | signs);           // an e not followed by a digit or sign
-    odd |= (exponent_signs << 1) & ~digits;           // an exponent sign not followed by a digit
     odd |= marks & ~exponent_parts;                    // a second e
     odd |= points & exponent_parts;                    // a point in an exponent
     odd |= mantissa_points & (after_point << 1);       // a second point
+    odd |= ends & ~(digits | points);                  // an end at an e or sign
     odd |= runs_of_at_least(exponent_parts & digits, 5);
     odd |= runs_of_at_least(significant, 20);
     // Only the tokens that end in the window count: those up to the one
