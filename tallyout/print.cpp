@@ -45,9 +45,9 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                        std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
     constexpr std::size_t size = record_size(record_precision);
     const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
-    // Batches for the short %f, %e and %g: each field of the batch takes its literals,
-    // a line end and at most the larger of its width and 64 bytes (with
-    // the bytes its stores may write past it).
+    // Batches for the short %f, %e and %g: each field of the batch takes its
+    // literals, a line end and at most the larger of its width and 64 bytes
+    // (with the bytes its stores may write past it).
     const bool batched = parsed.fast && (parsed.field.short_fixed || parsed.field.short_significant);
     // The plan in a local, which the stores of the text cannot reach, so
     // that its fields stay in registers.
