@@ -185,10 +185,9 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
-        std::uint64_t long_bytes;
-        const bool plain = plain_runs(marks.points, marks.numbers, long_bytes);
         if constexpr (path == vector_path::avx2 && has_avx2_window) windows_here += 1;
-        if (w.room >= static_cast<std::int64_t>(chunk_size / 2) && plain) [[likely]] {
+        if (w.room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
+            [[likely]] {
             // The usual window: every number in it is converted quickly, and
             // the output has room for all of them.
             const std::size_t used_before = w.cursor.used;

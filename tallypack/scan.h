@@ -167,6 +167,11 @@ inline bool plain_runs(std::uint64_t points, std::uint64_t numbers, std::uint64_
     return ((points & (seen << 1)) | long_runs) == 0;
 }
 
+inline bool plain_runs(std::uint64_t points, std::uint64_t numbers) {
+    std::uint64_t long_bytes;
+    return plain_runs(points, numbers, long_bytes);
+}
+
 // Scans bytes that follow those of earlier calls. Numbers are finished by the
 // separator after them, so a number at the end of the bytes stays pending.
 scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
