@@ -465,10 +465,12 @@ std::string make_text(std::mt19937_64& random) {
     return text;
 }
 
+// TALLY_SCAN_ROUNDS sets the number of texts for a long run.
 TEST(scan_block, matches_the_byte_by_byte_rules) {
     std::setlocale(LC_NUMERIC, "C");
     std::mt19937_64 random(99);
-    for (int round = 0; round < 2000; ++round) {
+    const std::uint64_t rounds = sharded_run::case_count("TALLY_SCAN_ROUNDS", 2000);
+    for (std::uint64_t round = 0; round < rounds; ++round) {
         const std::string text = make_text(random);
         tool_settings settings;
         settings.precision = random() % 2 ? precision::float32 : precision::float64;
