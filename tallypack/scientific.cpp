@@ -468,7 +468,7 @@ inline bool usual_token_value(const char* t, unsigned length, const window_marks
     return quick_decimal_value(parts, value);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
 // The lowest bits of each run of ones in a mask that is n or more bits long
 // (n from 1 to 32): each step doubles the length a bit stands for.
 inline std::uint64_t runs_of_at_least(std::uint64_t runs, unsigned n) {
@@ -489,8 +489,9 @@ inline std::uint64_t runs_of_at_least(std::uint64_t runs, unsigned n) {
 // how many it has, leading zeros counted), and the 32 digit values are
 // summed by multiply-adds into four 8-digit groups, of which the last three
 // hold every digit that is not a leading zero. The 32 bytes before last must
-// be readable.
-__attribute__((target("avx2,bmi,bmi2"))) inline std::uint64_t framed_mantissa_integer(
+// be readable. With AVX2, and below with SSE2 alone, 16 bytes at a time.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2,bmi,bmi2"))) inline std::uint64_t framed_mantissa_integer_avx2(
     const char* last, int point_gap, int digits) {
     const __m256i places = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                             17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
@@ -510,6 +511,35 @@ __attribute__((target("avx2,bmi,bmi2"))) inline std::uint64_t framed_mantissa_in
     const auto second = static_cast<std::uint32_t>(_mm_extract_epi32(low, 1));
     const auto third = static_cast<std::uint32_t>(_mm_cvtsi128_si32(high));
     const auto fourth = static_cast<std::uint32_t>(_mm_extract_epi32(high, 1));
+    return second * integer_powers_of_ten[16] + third * integer_powers_of_ten[8] + fourth;
+}
+#endif
+
+inline std::uint64_t framed_mantissa_integer_sse2(const char* last, int point_gap, int digits) {
+    const __m128i gap = _mm_set1_epi8(static_cast<char>(point_gap));
+    const __m128i before_mantissa = _mm_set1_epi8(static_cast<char>(31 - digits));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    // The digit values of the 16 places from first on, then pairs and fours.
+    const auto fours = [&](const char* at, __m128i places) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i earlier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i moved = _mm_cmpgt_epi8(gap, places);
+        const __m128i closed = _mm_or_si128(_mm_and_si128(moved, earlier), _mm_andnot_si128(moved, bytes));
+        const __m128i kept = _mm_cmpgt_epi8(places, before_mantissa);
+        const __m128i values = _mm_and_si128(_mm_xor_si128(closed, _mm_set1_epi8('0')), kept);
+        const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(values, zero), tens),
+                                              _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), tens));
+        return _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    };
+    const __m128i first_half = fours(last - 31, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i second_half =
+        fours(last - 15, _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(first_half, second_half),
+                                          _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+    const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    const auto third = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 8)));
+    const auto fourth = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 12)));
     return second * integer_powers_of_ten[16] + third * integer_powers_of_ten[8] + fourth;
 }
 
@@ -543,10 +573,9 @@ constexpr std::array<double, 2 * largest_exact_power + 1> exact_divisors = [] {
 // window with any other token, or with less room than tokens: the token by
 // token scan then takes it. The 32 bytes before the window must be in the
 // block.
-template <precision record_precision>
-__attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
-    const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t& starts,
-    std::uint64_t ends, window_output<record_precision>& w) {
+template <precision record_precision, vector_path path>
+inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t& starts,
+                         std::uint64_t ends, window_output<record_precision>& w) {
     const std::uint64_t digits = m.digits;
     const std::uint64_t points = m.points;
     const std::uint64_t signs = m.signs & tokens;
@@ -637,7 +666,13 @@ __attribute__((target("avx2,bmi,bmi2"))) inline bool usual_window(
         token t;
         t.parts.negative = negative != 0;
         t.parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
-        t.parts.significand = framed_mantissa_integer(p + last, (32 - after) & -has_point, digit_count);
+        const int point_gap = (32 - after) & -has_point;
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (path == vector_path::avx2)
+            t.parts.significand = framed_mantissa_integer_avx2(p + last, point_gap, digit_count);
+        else
+#endif
+            t.parts.significand = framed_mantissa_integer_sse2(p + last, point_gap, digit_count);
         t.negative = negative;
         t.start = start;
         t.end = end;
@@ -717,10 +752,9 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         }
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
-#if defined(__x86_64__) || defined(__i386__)
-        if constexpr (path == vector_path::avx2) {
-            if (p - scan.position.begin >= 32 && usual_window(p, m, tokens, starts, ends, w)) ends = 0;
-        }
+#if defined(__SSE2__)
+        if (p - scan.position.begin >= 32 && usual_window<record_precision, path>(p, m, tokens, starts, ends, w))
+            ends = 0;
 #endif
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
             const unsigned start = lowest_bit(starts);
