@@ -103,11 +103,19 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always)
 
 
 
-// The same from the significand as an integer of `count` digits.
-char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent, char style,
-                    bool upper_case, bool alternate_form) {
+// The same from the significand as an integer of `count` digits, to 17 or
+// to 19. Kept out of line, so that the values that take neither (as %a and
+// %f do) find the general printing as small as it was.
+[[gnu::noinline]] char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent, char style,
+                                      bool upper_case, bool alternate_form) {
     return lay_out_seventeen(p, seventeen_digits_of(significand, count), count, exponent, style, upper_case,
                              alternate_form);
+}
+
+[[gnu::noinline]] char* put_nineteen(char* p, std::uint64_t significand, int count, int exponent, char style,
+                                     bool upper_case, bool alternate_form) {
+    return lay_out_nineteen(p, nineteen_digits_of(significand, count), count, exponent, style, upper_case,
+                            alternate_form);
 }
 
 // %e and %g from `count` significant digits as text (at first) and their
@@ -244,8 +252,8 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
                 if (count <= 17)
                     return put_seventeen(p, significand, count, exponent, plan.style, plan.upper_case,
                                          plan.spec.alternate_form);
-                return lay_out_nineteen(p, nineteen_digits_of(significand, count), count, exponent, plan.style,
-                                        plan.upper_case, plan.spec.alternate_form);
+                return put_nineteen(p, significand, count, exponent, plan.style, plan.upper_case,
+                                    plan.spec.alternate_form);
             }
         }
     }

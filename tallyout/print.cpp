@@ -34,6 +34,47 @@ std::size_t lay_out_batch(const format_template& parsed, const tool_settings& se
     return i;
 }
 
+// One batch of records at `records`, the cursor having room for all of its
+// fields: the values' digits first, all at once, then each field laid out
+// from them. Gives the number of values printed. Out of line, so that the
+// loop of the templates that take no batches stays as small as it was.
+template <precision record_precision>
+[[gnu::noinline]] std::size_t print_batch(const format_template& parsed, const field_plan& plan,
+                                          const tool_settings& settings, vector_path path, const char* records,
+                                          output_cursor& cursor, std::size_t longest, std::int64_t& line_left) {
+    constexpr std::size_t size = record_size(record_precision);
+    std::uint64_t bits[batch_size];
+    for (std::size_t i = 0; i < batch_size; ++i)
+        bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + i * size, record_precision));
+    // Locals, which the stores of the text cannot reach.
+    const output_cursor room = cursor;
+    std::int64_t left = line_left;
+    char* p = cursor.at();
+    std::size_t done = 0;
+    if (plan.short_fixed) {
+        fixed_digit_batch digits;
+        const unsigned reached = short_fixed_batch(path, plan.scale, bits, digits);
+        done = lay_out_batch(parsed, settings, bits, reached, room, longest, left, p,
+                             [&](std::size_t lane, char* text) {
+                                 return lay_out_short_fixed(plan, bits[lane], digits.whole[lane],
+                                                            digits.fraction[lane], text);
+                             });
+    } else {
+        significant_digit_batch digits;
+        const unsigned reached = short_significant_batch(path, plan, bits, digits);
+        done = lay_out_batch(parsed, settings, bits, reached, room, longest, left, p,
+                             [&](std::size_t lane, char* text) {
+                                 const significant_groups lane_digits{digits.first[lane], digits.high[lane],
+                                                                    digits.low[lane]};
+                                 return lay_out_short_significant(plan, bits[lane], lane_digits,
+                                                                  digits.exponent[lane], text);
+                             });
+    }
+    cursor.move_to(p);
+    line_left = left;
+    return done;
+}
+
 // The records of a block that the window is sure to take before the next
 // progress line, printed with no check per record: with tallyout's own
 // fields in place when the buffer has room (the output position in an
@@ -70,33 +111,10 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
         std::int64_t printed = 0;
         while (printed < takes) {
             if (batched && takes - printed >= batch_values && cursor.room() >= batch_room) {
-                std::uint64_t bits[batch_size];
-                for (std::size_t i = 0; i < batch_size; ++i)
-                    bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + at + i * size, record_precision));
-                char* p = cursor.at();
-                std::size_t i = 0;
-                if (plan.short_fixed) {
-                    fixed_digit_batch digits;
-                    const unsigned reached = short_fixed_batch(path, plan.scale, bits, digits);
-                    i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
-                                      [&](std::size_t lane, char* text) {
-                                          return lay_out_short_fixed(plan, bits[lane], digits.whole[lane],
-                                                                     digits.fraction[lane], text);
-                                      });
-                } else {
-                    significant_digit_batch digits;
-                    const unsigned reached = short_significant_batch(path, plan, bits, digits);
-                    i = lay_out_batch(parsed, settings, bits, reached, cursor, longest, line_left, p,
-                                      [&](std::size_t lane, char* text) {
-                                          const significant_groups lane_digits{digits.first[lane], digits.high[lane],
-                                                                             digits.low[lane]};
-                                          return lay_out_short_significant(plan, bits[lane], lane_digits,
-                                                                           digits.exponent[lane], text);
-                                      });
-                }
-                cursor.move_to(p);
-                at += i * size;
-                printed += static_cast<std::int64_t>(i);
+                const std::size_t done = print_batch<record_precision>(parsed, plan, settings, path, records + at,
+                                                                       cursor, longest, line_left);
+                at += done * size;
+                printed += static_cast<std::int64_t>(done);
                 continue;
             }
             if (!parsed.fast || cursor.room() < longest) {
