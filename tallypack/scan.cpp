@@ -162,8 +162,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     // The AVX2 scan takes the plain windows of short runs, as many in a row
     // as it can, and leaves the others to this loop. It is tried again
     // after some windows here, and after twice as many each time it took
-    // none, so that text where it leaves most windows (long numbers) stays
-    // with this loop.
+    // only a few, so that text where it leaves most windows (long numbers,
+    // or short ones mixed with long) stays with this loop.
     unsigned windows_here = 0;
     unsigned windows_before_avx2 = 0;
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
@@ -175,7 +175,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                                                               written);
                 w.cursor.used += written * record;
                 w.room -= static_cast<std::int64_t>(written);
-                windows_before_avx2 = p == from ? std::min(2 * windows_before_avx2 + 16, 1024u) : 16;
+                const bool took_many = static_cast<std::size_t>(p - from) >= 4 * chunk_size;
+                windows_before_avx2 = took_many ? 16 : std::min(2 * windows_before_avx2 + 16, 1024u);
                 windows_here = 0;
                 if (static_cast<std::size_t>(end - p) < chunk_size + 32) break;
             }
