@@ -1,6 +1,7 @@
 // The batch conversions of batch.h, on each vector path.
 #include "batch.h"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -244,6 +245,79 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significands_avx2(int co
     return reached;
 }
 
+// The digits of up to 17 significant digits of four values at a time, from
+// the significands and exponents of short_significands_avx2: a significand
+// widened to 17 digits (to 10^16 where the rounding carried, the exponent
+// then one more), its first nine digits (w / 10^8 as (w / 2^8) / 390625 in
+// doubles: below 2^49, exact, and the quotient, below 2^30, correctly
+// rounded falls short of the next integer, so its floor is exact) and its
+// last eight, split as in short_significant_batch_avx2. The lanes
+// short_significands_avx2 leaves are worked out one by one after.
+__attribute__((target("avx2,bmi,bmi2"))) unsigned seventeen_digit_batch_avx2(const field_plan& plan,
+                                                                             const std::uint64_t* bits,
+                                                                             significant_digit_batch& digits) {
+    alignas(32) std::uint64_t significands[batch_size];
+    alignas(32) std::int64_t exponents[batch_size];
+    const int count = plan.significant_count;
+    unsigned carried = 0;
+    const unsigned in_lanes = short_significands_avx2(count, bits, significands, exponents, carried);
+    const auto widening = static_cast<std::int64_t>(integer_powers_of_ten[static_cast<std::size_t>(17 - count)]);
+    const __m256i widen = _mm256_set1_epi64x(widening);
+    const __m256i widen_high = _mm256_set1_epi64x(widening >> 32);
+    const __m256i limit =
+        _mm256_set1_epi64x(static_cast<std::int64_t>(integer_powers_of_ten[static_cast<std::size_t>(count)]));
+    const __m256i carried_widened = _mm256_set1_epi64x(10000000000000000);
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i two_to_52 = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d two_to_52_double = _mm256_castsi256_pd(two_to_52);
+    const __m256d divisor = _mm256_set1_pd(390625.0);
+    const __m256i even_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (std::size_t at = 0; at < batch_size; at += 4) {
+        const __m256i significand = _mm256_load_si256(reinterpret_cast<const __m256i*>(significands + at));
+        // Below 10^count: the product of the low word and the widening's
+        // halves fits in 64 bits.
+        __m256i widened = significand;
+        if (count != 17) {
+            widened = _mm256_add_epi64(
+                _mm256_mul_epu32(significand, widen),
+                _mm256_slli_epi64(_mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(significand, 32), widen),
+                                                   _mm256_mul_epu32(significand, widen_high)),
+                                  32));
+        }
+        const __m256i carry = _mm256_cmpeq_epi64(greater_unsigned(limit, significand), _mm256_setzero_si256());
+        widened = _mm256_blendv_epi8(widened, carried_widened, carry);
+        const __m256i exponent = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(exponents + at)),
+                                                  _mm256_and_si256(carry, one));
+        const __m256d scaled =
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(widened, 8), two_to_52)),
+                          two_to_52_double);
+        const __m256d quotient = _mm256_round_pd(_mm256_div_pd(scaled, divisor), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m256i high_nine = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(quotient, two_to_52_double)), two_to_52);
+        const __m256i low_eight = _mm256_sub_epi64(widened, _mm256_mul_epu32(high_nine, _mm256_set1_epi64x(100000000)));
+        const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(high_nine, _mm256_set1_epi64x(720575941)), 56);
+        const __m256i high = _mm256_sub_epi64(high_nine, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.first + at), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_values_avx2(high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_values_avx2(low_eight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits.exponent + at),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(exponent, even_halves)));
+    }
+    const bool refused = carry_refused(plan);
+    unsigned reached = refused ? in_lanes & ~carried : in_lanes;
+    for (unsigned left = ~in_lanes & ((1u << batch_size) - 1); left != 0; left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
+        significant_parts parts;
+        if (!short_significant_lane(count, refused, bits[i], parts)) continue;
+        const significant_groups lane = seventeen_digits_of(parts.significand, count);
+        digits.first[i] = lane.first;
+        digits.high[i] = lane.high;
+        digits.low[i] = lane.low;
+        digits.exponent[i] = parts.exponent;
+        reached |= 1u << i;
+    }
+    return reached;
+}
+
 // The significands of short_significands_avx2 (the lanes it leaves, one by
 // one), then the digits of four at a time: for up to 17 digits, the first
 // nine split into the first and eight (n / 10^8 as a multiplication by
@@ -314,7 +388,9 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(c
 unsigned short_significant_batch(vector_path path, const field_plan& plan, const std::uint64_t* bits,
                                  significant_digit_batch& digits) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (path == vector_path::avx2) return short_significant_batch_avx2(plan, bits, digits);
+    if (path == vector_path::avx2)
+        return plan.significant_count <= 17 ? seventeen_digit_batch_avx2(plan, bits, digits)
+                                            : short_significant_batch_avx2(plan, bits, digits);
 #endif
     (void)path;
     return short_significant_batch_baseline(plan, bits, digits);
