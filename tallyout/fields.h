@@ -330,25 +330,28 @@ inline char* lay_out_seventeen(char* p, const significant_groups& digits, int co
             kept = 17 - trailing;
         }
         if (exponent >= -4 && exponent < count) {
-            if (exponent >= 0) {
-                // The first digit and `exponent` more, the point, the rest.
-                p[0] = first_digit;
-                store_word(p + 1, high_text);
-                store_word(p + 9, low_text);
-                p += 1 + exponent;
-                if (kept > exponent + 1 || alternate_form) {
-                    *p = '.';
-                    if (exponent < 16) store_from(p + 1, high_text, low_text, static_cast<unsigned>(exponent));
-                    p += kept - exponent;
-                }
-                return p;
-            }
+            // With no branch on the sign of the exponent, which values of
+            // either magnitude come in no order to predict: "0.000" stored,
+            // then the digits after 1 - exponent of it (below 1) or over it;
+            // then from 1 on the point after exponent + 1 digits and the
+            // digits after them stored again, which below 1 go past the
+            // field (to p + 24, the field ending by p + 22) and are
+            // overwritten or left unused. The choices are masks (all ones
+            // below 1), which the compiler keeps free of branches.
+            const int below_one = exponent >> 31;
             store_word(p, 0x3030303030302e30);  // "0.000000"
-            p += 1 - exponent;
-            p[0] = first_digit;
-            store_word(p + 1, high_text);
-            store_word(p + 9, low_text);
-            return p + kept;
+            char* const digits_at = p + ((1 - exponent) & below_one);
+            digits_at[0] = first_digit;
+            store_word(digits_at + 1, high_text);
+            store_word(digits_at + 9, low_text);
+            char* const point_at = p + ((24 & below_one) | ((1 + exponent) & ~below_one));
+            *point_at = '.';
+            // From 16 on nothing is after the point, and what this stores
+            // is past the field.
+            store_from(point_at + 1, high_text, low_text, static_cast<unsigned>(exponent & ~below_one));
+            const int point = -static_cast<int>((kept > exponent + 1) | alternate_form);
+            const int from_one = ((kept + 1) & point) | ((exponent + 1) & ~point);
+            return p + (((1 - exponent + kept) & below_one) | (from_one & ~below_one));
         }
     }
     p[0] = first_digit;
