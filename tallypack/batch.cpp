@@ -12,6 +12,7 @@
 #include <bit>
 
 #include "convert.h"
+#include "decimal_value.h"
 #include "scan.h"
 #include "words.h"
 
@@ -58,6 +59,60 @@ constexpr std::array<double, key_count> key_divisors = [] {
     return table;
 }();
 
+// What the vectors need of a run of up to 23 bytes (a window that holds a
+// run of more than 16 bytes), by its key: 24 * its length + the place of
+// its point (its length for none). The 32 bytes from the run's first byte
+// are read as two lanes of 16, and the shuffle turns each lane's digits
+// into digit values right-aligned in that lane and clears the rest, so
+// that the first lane gives the integer of the digits among the run's
+// first 16 bytes and the second that of the digits after them (at most 7);
+// the run's integer is the first times 10^(digits in the second) plus the
+// second. The divisor is 10^(digits after the point), as for short runs.
+constexpr unsigned wide_key_row = 24;
+constexpr unsigned wide_key_count = wide_key_row * wide_key_row;
+
+struct wide_shuffle { alignas(32) std::array<unsigned char, 32> bytes; };
+
+struct wide_key {
+    std::array<wide_shuffle, wide_key_count> shuffles;
+    std::array<double, wide_key_count> multipliers;
+    std::array<double, wide_key_count> divisors;
+    // For the runs converted one by one: the digits after the point, and
+    // the digits in the run (and so whether its integer fits in 64 bits).
+    std::array<unsigned char, wide_key_count> fraction_digits;
+    std::array<unsigned char, wide_key_count> digit_counts;
+    std::array<unsigned char, wide_key_count> second_lane_digits;
+};
+
+constexpr wide_key wide_keys = [] {
+    wide_key table{};
+    for (unsigned key = 0; key < wide_key_count; ++key) {
+        const unsigned length = key / wide_key_row;
+        // Keys with a point past the run (the one listed when no run is
+        // left) are made as if the run had none; their records are not kept.
+        const unsigned point = std::min(key % wide_key_row, length);
+        const unsigned digits = point < length ? length - 1 : length;
+        const auto source = [&](unsigned d) { return d + (d >= point ? 1 : 0); };
+        unsigned first_lane_digits = 0;
+        while (first_lane_digits < digits && source(first_lane_digits) < 16) ++first_lane_digits;
+        const unsigned second_lane_digits = digits - first_lane_digits;
+        for (unsigned j = 0; j < 16; ++j) {
+            const unsigned lead = 16 - first_lane_digits;
+            table.shuffles[key].bytes[j] = j < lead ? 0x80 : static_cast<unsigned char>(source(j - lead));
+            const unsigned second_lead = 16 - second_lane_digits;
+            table.shuffles[key].bytes[16 + j] =
+                j < second_lead ? 0x80
+                                : static_cast<unsigned char>(source(first_lane_digits + j - second_lead) - 16);
+        }
+        table.multipliers[key] = exact_powers_of_ten[second_lane_digits];
+        table.divisors[key] = exact_powers_of_ten[point < length ? length - 1 - point : 0];
+        table.fraction_digits[key] = static_cast<unsigned char>(point < length ? length - 1 - point : 0);
+        table.digit_counts[key] = static_cast<unsigned char>(digits);
+        table.second_lane_digits[key] = static_cast<unsigned char>(second_lane_digits);
+    }
+    return table;
+}();
+
 // The most runs a window holds (a digit and a separator in turn), a whole
 // number of groups of four.
 constexpr std::size_t most_runs = chunk_size / 2;
@@ -74,6 +129,7 @@ __attribute__((target("bmi"))) inline unsigned lowest_bit_or_64(std::uint64_t w)
 // One run listed (as its key and read offset), the lowest of those left in
 // starts and ends. When none is left it lists one at byte 64 of length 1,
 // which reads only bytes the window may read, and whose record is not kept.
+template <unsigned row>
 __attribute__((target("avx2,bmi,bmi2"))) inline unsigned list_run(std::uint64_t& starts, std::uint64_t& ends,
                                                                   std::uint64_t points) {
     const unsigned first = lowest_bit_or_64(starts);
@@ -83,15 +139,17 @@ __attribute__((target("avx2,bmi,bmi2"))) inline unsigned list_run(std::uint64_t&
     // The run's point, or a place past its end when it has none (the shift
     // takes its count modulo 64).
     const unsigned point = lowest_bit_or_64((points >> (first & 63)) | point_limit);
-    return (key_row * length + std::min(point, length)) << 6 | first;
+    return (row * length + std::min(point, length)) << 6 | first;
 }
 
-// Lists the runs four at a time, a whole group of them, and gives their count.
+// Lists the runs four at a time, a whole group of them, and gives their
+// count; row is that of the keys (key_row or wide_key_row).
+template <unsigned row>
 __attribute__((target("avx2,bmi,bmi2"))) inline std::size_t list_runs(unsigned* list, std::uint64_t starts,
                                                                       std::uint64_t ends, std::uint64_t points) {
     const std::size_t count = static_cast<std::size_t>(_mm_popcnt_u64(ends));
     for (std::size_t i = 0; i < count; i += 4)
-        for (std::size_t k = 0; k < 4; ++k) list[i + k] = list_run(starts, ends, points);
+        for (std::size_t k = 0; k < 4; ++k) list[i + k] = list_run<row>(starts, ends, points);
     return count;
 }
 
@@ -105,9 +163,23 @@ __attribute__((target("avx2"))) inline __m256i two_lanes(const void* low, const 
 inline const unsigned char* shuffle_of(unsigned listed) { return digit_shuffles[listed >> 6].bytes.data(); }
 inline unsigned read_of(unsigned listed) { return listed & read_bits; }
 
-// The place of the i-th set bit of a word that has more than i.
-__attribute__((target("bmi,bmi2"))) inline unsigned place_of_bit(std::uint64_t word, unsigned i) {
-    return lowest_bit(_pdep_u64(std::uint64_t{1} << i, word));
+// The runs the vectors did not take (bit i for listed run i), one by one
+// over their records; row is that of the list's keys. The run's place and
+// length come from its listing (not from the marks by its index, as the
+// bit deposit that finds the i-th mark takes many cycles on some
+// processors).
+template <precision record_precision, unsigned row>
+__attribute__((target("avx2,bmi,bmi2"))) inline void convert_one_by_one(const char* p, const unsigned* list,
+                                                                        std::uint64_t points, std::uint64_t runs,
+                                                                        char* out) {
+    constexpr std::size_t record = record_size(record_precision);
+    for (; runs != 0; runs &= runs - 1) {
+        const unsigned i = lowest_bit(runs);
+        const unsigned first = read_of(list[i]);
+        const unsigned length = (list[i] >> 6) / row;
+        encode_record(run_value_in_place<run_integer>(p + first, length, points >> first), record_precision,
+                      out + i * record);
+    }
 }
 
 // Digits read from 16 bytes are at most 16, so a run's integer is below
@@ -125,7 +197,7 @@ convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint6
     std::uint64_t one_by_one = 0;  // integers of 2^52 and more, bit i for run i
     // Only the runs that end in the window, so that the runs listed past
     // them are those of no bytes.
-    const std::size_t count = list_runs(list, starts & low_bits(64 - static_cast<unsigned>(std::countl_zero(ends))), ends, points);
+    const std::size_t count = list_runs<key_row>(list, starts & low_bits(64 - static_cast<unsigned>(std::countl_zero(ends))), ends, points);
 
     const __m256i zero_digit = _mm256_set1_epi8('0');
     // Each step weighs the first of two neighbours (the lower lane) as the
@@ -166,14 +238,111 @@ convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint6
         else
             _mm256_storeu_pd(reinterpret_cast<double*>(out + group * record), values);
     }
-    // The runs the vectors did not take, one by one over their records.
-    one_by_one &= low_bits(static_cast<unsigned>(count));
-    for (; one_by_one != 0; one_by_one &= one_by_one - 1) {
+    convert_one_by_one<record_precision, key_row>(p, list, points,
+                                                       one_by_one & low_bits(static_cast<unsigned>(count)), out);
+    return count;
+}
+
+// A listed wide run's fours: in each lane, its two groups of eight digits
+// as four sums of four.
+__attribute__((target("avx2"))) inline __m256i wide_fours(const char* p, unsigned run) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read_of(run)));
+    const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(wide_keys.shuffles[run >> 6].bytes.data()));
+    const __m256i digits = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), shuffle);
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a)), _mm256_set1_epi32(0x00010064));
+}
+
+// Every run of a window that holds runs of up to 23 bytes, four at a time:
+// each run's 32 bytes in one vector, its two lanes' integers (see
+// wide_keys) in three groups of at most eight digits, joined in doubles.
+// Each group is below 10^8, so its double is exact, and so is every step
+// of first * 10^8 + second, times the multiplier, plus the third while the
+// whole integer is below 2^53: each partial result is an integer no larger
+// than the whole. A step that rounds has a result of 2^53 or more, and the
+// steps after it keep it there, so a result below 2^53 is the exact
+// integer; the others (17 digits and more, mostly) go one by one.
+template <precision record_precision>
+__attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
+convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
+    constexpr std::size_t record = record_size(record_precision);
+    unsigned list[most_runs];
+    std::uint64_t one_by_one = 0;  // integers of 2^53 and more, bit i for run i
+    alignas(16) std::uint32_t groups[3][most_runs];  // each run's three groups of digits
+    const std::size_t count =
+        list_runs<wide_key_row>(list, starts & low_bits(64 - static_cast<unsigned>(std::countl_zero(ends))), ends,
+                                points);
+
+    const __m256i ten_thousands = _mm256_set1_epi32(0x00012710);
+    const __m256d hundred_millions = _mm256_set1_pd(1e8);
+    const __m256d two_to_53 = _mm256_set1_pd(0x1p53);
+    for (std::size_t group = 0; group < count; group += 4) {
+        const unsigned run0 = list[group], run1 = list[group + 1], run2 = list[group + 2], run3 = list[group + 3];
+        // In each lane: run a's two eights, then run b's.
+        const __m256i eights_01 = _mm256_madd_epi16(_mm256_packus_epi32(wide_fours(p, run0), wide_fours(p, run1)), ten_thousands);
+        const __m256i eights_23 = _mm256_madd_epi16(_mm256_packus_epi32(wide_fours(p, run2), wide_fours(p, run3)), ten_thousands);
+        // In each lane: both runs' first eights, then both runs' second.
+        const __m256i paired_01 = _mm256_shuffle_epi32(eights_01, 0xd8);
+        const __m256i paired_23 = _mm256_shuffle_epi32(eights_23, 0xd8);
+        // The four runs' first eights of the first lane (and, above, the
+        // second lane's first ones, which are 0), then their second eights
+        // of the first lane and of the second.
+        const __m256i firsts = _mm256_unpacklo_epi64(paired_01, paired_23);
+        const __m256i seconds = _mm256_unpackhi_epi64(paired_01, paired_23);
+        const __m128i high_groups = _mm256_castsi256_si128(firsts);
+        const __m128i middle_groups = _mm256_castsi256_si128(seconds);
+        const __m128i low_groups = _mm256_extracti128_si256(seconds, 1);
+        // Kept for the runs converted one by one.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(groups[0] + group), high_groups);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(groups[1] + group), middle_groups);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(groups[2] + group), low_groups);
+        const __m256d high = _mm256_cvtepi32_pd(high_groups);
+        const __m256d middle = _mm256_cvtepi32_pd(middle_groups);
+        const __m256d low = _mm256_cvtepi32_pd(low_groups);
+        const __m256d multipliers =
+            _mm256_setr_pd(wide_keys.multipliers[run0 >> 6], wide_keys.multipliers[run1 >> 6],
+                           wide_keys.multipliers[run2 >> 6], wide_keys.multipliers[run3 >> 6]);
+        const __m256d wholes = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(high, hundred_millions), middle), multipliers), low);
+        const unsigned too_large =
+            static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(wholes, two_to_53, _CMP_GE_OQ)));
+        one_by_one |= std::uint64_t{too_large} << group;
+        const __m256d divisors = _mm256_setr_pd(wide_keys.divisors[run0 >> 6], wide_keys.divisors[run1 >> 6],
+                                                wide_keys.divisors[run2 >> 6], wide_keys.divisors[run3 >> 6]);
+        const __m256d values = _mm256_div_pd(wholes, divisors);
+        if constexpr (record_precision == precision::float32)
+            _mm_storeu_ps(reinterpret_cast<float*>(out + group * record), _mm256_cvtpd_ps(values));
+        else
+            _mm256_storeu_pd(reinterpret_cast<double*>(out + group * record), values);
+    }
+    // The runs of 2^53 and more, with the integer from their groups as
+    // run_value_in_place has it: of up to 19 digits by the 128-bit product
+    // with a power of five, or else by the exact division; the others (more
+    // digits, whose integer does not fit in 64 bits) by the library.
+    for (one_by_one &= low_bits(static_cast<unsigned>(count)); one_by_one != 0; one_by_one &= one_by_one - 1) {
         const unsigned i = lowest_bit(one_by_one);
-        const unsigned first = place_of_bit(starts, i);
-        const unsigned length = place_of_bit(ends, i) + 1 - first;
-        encode_record(run_value_in_place<run_integer>(p + first, length, points >> first), record_precision,
-                      out + i * record);
+        const unsigned key = list[i] >> 6;
+        const char* const run = p + read_of(list[i]);
+        const unsigned length = key / wide_key_row;
+        double value;
+        if (wide_keys.digit_counts[key] <= 19) {
+            const unsigned fraction_digits = wide_keys.fraction_digits[key];
+            const std::uint64_t integer =
+                (std::uint64_t{groups[0][i]} * 100000000 + groups[1][i]) *
+                    integer_powers_of_ten[wide_keys.second_lane_digits[key]] +
+                groups[2][i];
+            std::uint64_t bits;
+            if (integer <= largest_exact_integer)
+                value = exact_decimal(integer, wide_keys.divisors[key]);
+            else if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits))
+                value = std::bit_cast<double>(bits);
+            else if (fraction_digits <= wide_exact_fraction_digits)
+                value = wide_exact_decimal(integer, fraction_digits);
+            else
+                value = library_number_value(run, length);
+        } else {
+            value = library_number_value(run, length);
+        }
+        encode_record(value, record_precision, out + i * record);
     }
     return count;
 }
@@ -223,12 +392,13 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         const std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
-        // Runs of 17 bytes and more (as 17-digit numbers are) are left to
-        // the scan of scan_block, window by window.
-        if ((ends & long_bytes) != 0) break;
         if (ends != 0) {
+            // A window with a run of 17 bytes or more (as 17-digit numbers
+            // are) takes the wide conversion, the others the quicker one.
             const std::size_t taken =
-                convert_runs<record_precision>(p, starts, ends, marks.points, out + count * record);
+                (ends & long_bytes) != 0
+                    ? convert_wide_runs<record_precision>(p, starts, ends, marks.points, out + count * record)
+                    : convert_runs<record_precision>(p, starts, ends, marks.points, out + count * record);
             count += taken;
             room -= static_cast<std::int64_t>(taken);
             // The starts left are those after the last run taken.
