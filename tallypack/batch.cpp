@@ -243,6 +243,49 @@ convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint6
     return count;
 }
 
+// The runs of wide windows whose integer is 2^53 or more (most of those
+// of 17 digits and more), kept over some windows and then converted
+// together, so that their conversions, each a long chain, overlap and
+// their loop is not cut short by a guess on how many a window has.
+struct large_run {
+    std::uint64_t integer;  // of its digits, for up to 19
+    const char* run;
+    char* record;
+    unsigned key;
+};
+
+struct large_runs {
+    static constexpr std::size_t capacity = 2 * most_runs;
+    large_run runs[capacity];
+    std::size_t count = 0;
+};
+
+// Each large run's value as run_value_in_place has it: up to 19 digits by
+// the 128-bit product with a power of five, or else by the exact division;
+// more digits by the library.
+template <precision record_precision>
+__attribute__((target("avx2,bmi,bmi2"))) inline void convert_large_runs(large_runs& large) {
+    for (std::size_t k = 0; k < large.count; ++k) {
+        const large_run& r = large.runs[k];
+        const unsigned length = r.key / wide_key_row;
+        const unsigned fraction_digits = wide_keys.fraction_digits[r.key];
+        double value;
+        std::uint64_t bits;
+        if (wide_keys.digit_counts[r.key] > 19) [[unlikely]]
+            value = library_number_value(r.run, length);
+        else if (r.integer <= largest_exact_integer) [[unlikely]]
+            value = exact_decimal(r.integer, wide_keys.divisors[r.key]);
+        else if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), r.integer, bits)) [[likely]]
+            value = std::bit_cast<double>(bits);
+        else if (fraction_digits <= wide_exact_fraction_digits)
+            value = wide_exact_decimal(r.integer, fraction_digits);
+        else
+            value = library_number_value(r.run, length);
+        encode_record(value, record_precision, r.record);
+    }
+    large.count = 0;
+}
+
 // A listed wide run's fours: in each lane, its two groups of eight digits
 // as four sums of four.
 __attribute__((target("avx2"))) inline __m256i wide_fours(const char* p, unsigned run) {
@@ -263,7 +306,8 @@ __attribute__((target("avx2"))) inline __m256i wide_fours(const char* p, unsigne
 // integer; the others (17 digits and more, mostly) go one by one.
 template <precision record_precision>
 __attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
-convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
+convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out,
+                  large_runs& large) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
     std::uint64_t one_by_one = 0;  // integers of 2^53 and more, bit i for run i
@@ -314,35 +358,17 @@ convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::
         else
             _mm256_storeu_pd(reinterpret_cast<double*>(out + group * record), values);
     }
-    // The runs of 2^53 and more, with the integer from their groups as
-    // run_value_in_place has it: of up to 19 digits by the 128-bit product
-    // with a power of five, or else by the exact division; the others (more
-    // digits, whose integer does not fit in 64 bits) by the library.
+    // The runs of 2^53 and more wait in the list of large runs, with their
+    // integer from their groups (wrapped for more than 19 digits, which
+    // the library converts).
     for (one_by_one &= low_bits(static_cast<unsigned>(count)); one_by_one != 0; one_by_one &= one_by_one - 1) {
         const unsigned i = lowest_bit(one_by_one);
         const unsigned key = list[i] >> 6;
-        const char* const run = p + read_of(list[i]);
-        const unsigned length = key / wide_key_row;
-        double value;
-        if (wide_keys.digit_counts[key] <= 19) {
-            const unsigned fraction_digits = wide_keys.fraction_digits[key];
-            const std::uint64_t integer =
-                (std::uint64_t{groups[0][i]} * 100000000 + groups[1][i]) *
+        large.runs[large.count++] = {
+            (std::uint64_t{groups[0][i]} * 100000000 + groups[1][i]) *
                     integer_powers_of_ten[wide_keys.second_lane_digits[key]] +
-                groups[2][i];
-            std::uint64_t bits;
-            if (integer <= largest_exact_integer)
-                value = exact_decimal(integer, wide_keys.divisors[key]);
-            else if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits))
-                value = std::bit_cast<double>(bits);
-            else if (fraction_digits <= wide_exact_fraction_digits)
-                value = wide_exact_decimal(integer, fraction_digits);
-            else
-                value = library_number_value(run, length);
-        } else {
-            value = library_number_value(run, length);
-        }
-        encode_record(value, record_precision, out + i * record);
+                groups[2][i],
+            p + read_of(list[i]), out + i * record, key};
     }
     return count;
 }
@@ -383,6 +409,7 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
                         std::int64_t room, std::size_t& written) {
     constexpr std::size_t record = record_size(record_precision);
     std::size_t count = 0;
+    large_runs large;
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32 && room >= static_cast<std::int64_t>(chunk_size / 2)) {
         const chunk_marks marks = mark_chunk_avx2(p);
         std::uint64_t long_bytes;
@@ -397,10 +424,12 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
             // are) takes the wide conversion, the others the quicker one.
             const std::size_t taken =
                 (ends & long_bytes) != 0
-                    ? convert_wide_runs<record_precision>(p, starts, ends, marks.points, out + count * record)
+                    ? convert_wide_runs<record_precision>(p, starts, ends, marks.points, out + count * record, large)
                     : convert_runs<record_precision>(p, starts, ends, marks.points, out + count * record);
             count += taken;
             room -= static_cast<std::int64_t>(taken);
+            // Room for the large runs of one more window.
+            if (large.count > large_runs::capacity - most_runs) convert_large_runs<record_precision>(large);
             // The starts left are those after the last run taken.
             starts &= (word::all << (63 - std::countl_zero(ends))) << 1;
         }
@@ -410,6 +439,7 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
         position.line_ends_in(p, marks.line_ends & low_bits(advance));
         p += advance;
     }
+    convert_large_runs<record_precision>(large);
     written = count;
     return p;
 }
