@@ -252,6 +252,7 @@ struct large_run {
     const char* run;
     char* record;
     unsigned key;
+    bool wraps;  // the integer is 2^64 or more
 };
 
 struct large_runs {
@@ -260,9 +261,10 @@ struct large_runs {
     std::size_t count = 0;
 };
 
-// Each large run's value as run_value_in_place has it: up to 19 digits by
+// Each large run's value, correctly rounded as run_value_in_place has it:
+// an integer below 2^64 (up to 19 digits, or more after leading zeros) by
 // the 128-bit product with a power of five, or else by the exact division;
-// more digits by the library.
+// larger ones by the library.
 template <precision record_precision>
 __attribute__((target("avx2,bmi,bmi2"))) inline void convert_large_runs(large_runs& large) {
     for (std::size_t k = 0; k < large.count; ++k) {
@@ -271,7 +273,7 @@ __attribute__((target("avx2,bmi,bmi2"))) inline void convert_large_runs(large_ru
         const unsigned fraction_digits = wide_keys.fraction_digits[r.key];
         double value;
         std::uint64_t bits;
-        if (wide_keys.digit_counts[r.key] > 19) [[unlikely]]
+        if (r.wraps) [[unlikely]]
             value = library_number_value(r.run, length);
         else if (r.integer <= largest_exact_integer) [[unlikely]]
             value = exact_decimal(r.integer, wide_keys.divisors[r.key]);
@@ -295,6 +297,25 @@ __attribute__((target("avx2"))) inline __m256i wide_fours(const char* p, unsigne
     return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a)), _mm256_set1_epi32(0x00010064));
 }
 
+// Whether each double is within 16 of its units in the last place of a
+// point halfway between two neighbouring float32 values: the low 29 bits
+// of its significand (those a float32 drops) are within 16 of 2^28. A
+// large run's value from convert_wide_runs is within 5 such units of the
+// exact decimal (five roundings, none of them with a cancellation), and
+// the correctly rounded double is within half a unit of it; so where the
+// value is further from every halfway point, the exact decimal, its
+// correctly rounded double and the value are all on the same side of the
+// same halfway point and round to the same float32. (The values of runs
+// of at most 23 bytes lie far inside the range of normal float32 values.)
+__attribute__((target("avx2"))) inline __m256d near_float_halfway(__m256d values) {
+    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(values), _mm256_set1_epi64x((1 << 29) - 1));
+    const __m256i from_below = _mm256_sub_epi64(dropped, _mm256_set1_epi64x((1 << 28) - 16));
+    // 0 to 32 when near: from_below > -1 and 33 > from_below.
+    const __m256i near = _mm256_and_si256(_mm256_cmpgt_epi64(from_below, _mm256_set1_epi64x(-1)),
+                                          _mm256_cmpgt_epi64(_mm256_set1_epi64x(33), from_below));
+    return _mm256_castsi256_pd(near);
+}
+
 // Every run of a window that holds runs of up to 23 bytes, four at a time:
 // each run's 32 bytes in one vector, its two lanes' integers (see
 // wide_keys) in three groups of at most eight digits, joined in doubles.
@@ -303,14 +324,15 @@ __attribute__((target("avx2"))) inline __m256i wide_fours(const char* p, unsigne
 // whole integer is below 2^53: each partial result is an integer no larger
 // than the whole. A step that rounds has a result of 2^53 or more, and the
 // steps after it keep it there, so a result below 2^53 is the exact
-// integer; the others (17 digits and more, mostly) go one by one.
+// integer. The others (17 digits and more, mostly) go to convert_large_runs,
+// for float32 records only those whose value here could round otherwise.
 template <precision record_precision>
 __attribute__((target("avx2,bmi,bmi2"))) inline std::size_t
 convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out,
                   large_runs& large) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
-    std::uint64_t one_by_one = 0;  // integers of 2^53 and more, bit i for run i
+    std::uint64_t one_by_one = 0;  // runs for convert_large_runs, bit i for run i
     alignas(16) std::uint32_t groups[3][most_runs];  // each run's three groups of digits
     const std::size_t count =
         list_runs<wide_key_row>(list, starts & low_bits(64 - static_cast<unsigned>(std::countl_zero(ends))), ends,
@@ -347,12 +369,19 @@ convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::
                            wide_keys.multipliers[run2 >> 6], wide_keys.multipliers[run3 >> 6]);
         const __m256d wholes = _mm256_add_pd(
             _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(high, hundred_millions), middle), multipliers), low);
-        const unsigned too_large =
-            static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(wholes, two_to_53, _CMP_GE_OQ)));
-        one_by_one |= std::uint64_t{too_large} << group;
+        const __m256d too_large = _mm256_cmp_pd(wholes, two_to_53, _CMP_GE_OQ);
         const __m256d divisors = _mm256_setr_pd(wide_keys.divisors[run0 >> 6], wide_keys.divisors[run1 >> 6],
                                                 wide_keys.divisors[run2 >> 6], wide_keys.divisors[run3 >> 6]);
         const __m256d values = _mm256_div_pd(wholes, divisors);
+        if constexpr (record_precision == precision::float32) {
+            // A float32 record of a large run is right from this value too
+            // unless the value is near a point halfway between two floats
+            // (see near_float_halfway).
+            one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_float_halfway(values))))
+                          << group;
+        } else {
+            one_by_one |= std::uint64_t(_mm256_movemask_pd(too_large)) << group;
+        }
         if constexpr (record_precision == precision::float32)
             _mm_storeu_ps(reinterpret_cast<float*>(out + group * record), _mm256_cvtpd_ps(values));
         else
@@ -364,11 +393,12 @@ convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::
     for (one_by_one &= low_bits(static_cast<unsigned>(count)); one_by_one != 0; one_by_one &= one_by_one - 1) {
         const unsigned i = lowest_bit(one_by_one);
         const unsigned key = list[i] >> 6;
-        large.runs[large.count++] = {
-            (std::uint64_t{groups[0][i]} * 100000000 + groups[1][i]) *
-                    integer_powers_of_ten[wide_keys.second_lane_digits[key]] +
-                groups[2][i],
-            p + read_of(list[i]), out + i * record, key};
+        std::uint64_t integer;
+        const bool wraps = __builtin_mul_overflow(std::uint64_t{groups[0][i]} * 100000000 + groups[1][i],
+                                                  integer_powers_of_ten[wide_keys.second_lane_digits[key]],
+                                                  &integer) |
+                           __builtin_add_overflow(integer, std::uint64_t{groups[2][i]}, &integer);
+        large.runs[large.count++] = {integer, p + read_of(list[i]), out + i * record, key, wraps};
     }
     return count;
 }
