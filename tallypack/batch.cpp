@@ -449,13 +449,20 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         const std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        bool mostly_large = false;
         if (ends != 0) {
             // A window with a run of 17 bytes or more (as 17-digit numbers
             // are) takes the wide conversion, the others the quicker one.
+            const std::size_t large_before = large.count;
             const std::size_t taken =
                 (ends & long_bytes) != 0
                     ? convert_wide_runs<record_precision>(p, starts, ends, marks.points, out + count * record, large)
                     : convert_runs<record_precision>(p, starts, ends, marks.points, out + count * record);
+            // Float64 records of large runs take their exact conversion,
+            // which the loop of scan_block makes as fast on its own; text
+            // of mostly large runs is left to it.
+            if constexpr (record_precision == precision::float64)
+                mostly_large = 2 * (large.count - large_before) > taken;
             count += taken;
             room -= static_cast<std::int64_t>(taken);
             // Room for the large runs of one more window.
@@ -468,6 +475,7 @@ scan_plain_windows_avx2(const char* p, const char* end, block_position& position
         const unsigned advance = lowest_bit_or_64(starts);
         position.line_ends_in(p, marks.line_ends & low_bits(advance));
         p += advance;
+        if (mostly_large) break;
     }
     convert_large_runs<record_precision>(large);
     written = count;

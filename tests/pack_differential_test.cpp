@@ -8,6 +8,8 @@
 // spread over the machine's cores (sharded_run.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -109,6 +111,28 @@ std::size_t random_length(std::mt19937_64& random, bool plain, bool short_runs =
     }
 }
 
+// A plain run of 16 to 20 significant digits (at most 23 bytes) near a
+// point halfway between two neighbouring float32 values, within 40 units in
+// the last place of a double of it, where rounding to double first and
+// then to float32 can differ from a rounding straight to float32: the
+// float32 records of large integers are checked there.
+std::string make_halfway_run(std::mt19937_64& random) {
+    const int exponent = static_cast<int>(below(random, 70)) - 30;
+    const float low = std::ldexp(static_cast<float>((1u << 23) + random() % (1u << 23)), exponent - 23);
+    const double halfway =
+        (static_cast<double>(low) + static_cast<double>(std::nextafter(low, std::numeric_limits<float>::infinity()))) / 2;
+    const double near = std::bit_cast<double>(std::bit_cast<std::uint64_t>(halfway) + random() % 81 - 40);
+    const int whole_digits = near < 1 ? 1 : 1 + static_cast<int>(std::floor(std::log10(near)));
+    const int leading_zeros = near < 1 ? -static_cast<int>(std::floor(std::log10(near))) - 1 : 0;
+    int fraction_digits = std::max(0, 16 + static_cast<int>(below(random, 5)) - whole_digits + leading_zeros);
+    fraction_digits = std::min(fraction_digits, 23 - 1 - whole_digits);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", fraction_digits, near);
+    std::string run = text;
+    if (random() % 4 == 0 && run.back() != '.') run.back() = static_cast<char>('0' + random() % 10);
+    return run;
+}
+
 double from_chars_value(const std::string& run) {
     double value = 0;
     const auto result =
@@ -131,42 +155,48 @@ struct differential_result {
     std::vector<difference> differences;
 };
 
-// Scans runs joined by separators in double precision, on every vector path,
-// and compares every record, and every direct conversion, with strtod and
-// from_chars. Two batches in three are plain runs only, which the scan
-// takes a window at a time, half of those short runs only, which the AVX2
-// scan takes four at a time.
+// Scans runs joined by separators in double and in single precision, on
+// every vector path, and compares every record, and every direct
+// conversion, with strtod and from_chars. Three batches in four are plain
+// runs only, which the scan takes a window at a time, some of those short
+// runs only, which the AVX2 scan takes four at a time, and some with half
+// their runs near halfway points of float32 values (make_halfway_run).
 void compare_batch(std::mt19937_64& random, std::size_t runs, differential_result& result) {
     static constexpr char separators[] = {' ', '\n', '\t', ',', '-', '\r', ':', 'x'};
-    const std::uint64_t kind = random() % 3;
+    const std::uint64_t kind = random() % 4;
     const bool plain = kind != 0;
     const bool short_runs = kind == 2 && random() % 2 == 0;
+    const bool halfway = kind == 3;
     std::vector<std::string> batch;
     std::string text;
     for (std::size_t i = 0; i < runs; ++i) {
-        batch.push_back(make_run(random, random_length(random, plain, short_runs), plain));
+        batch.push_back(halfway && random() % 2 == 0
+                            ? make_halfway_run(random)
+                            : make_run(random, random_length(random, plain, short_runs), plain));
         text += batch.back();
         // One separator mostly, as in tables; now and then a few.
         text += separators[below(random, sizeof separators)];
         if (random() % 8 == 0) text += separators[below(random, sizeof separators)];
     }
-    tool_settings settings;
-    settings.precision = precision::float64;
     // In two blocks, so that runs meet a block end as well.
     const std::size_t cut = below(random, text.size() + 1);
     const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, {cut, text.size()});
     const std::vector<vector_path> paths = runnable_paths();
-    std::vector<std::vector<char>> records(paths.size());
-    for (std::size_t k = 0; k < paths.size(); ++k) {
+    // Per path: the double records, then the float ones.
+    std::vector<std::vector<char>> records(2 * paths.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        tool_settings settings;
+        settings.precision = k < paths.size() ? precision::float64 : precision::float32;
+        const std::size_t record = k < paths.size() ? 8 : 4;
         run_counters counters;
-        records[k].assign(runs * 8, 0);
+        records[k].assign(runs * record, 0);
         output_buffer out{nullptr, records[k], 0, false};
         number_scanner scanner;
-        scanner.path = paths[k];
+        scanner.path = paths[k % paths.size()];
         scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
-        if (out.used != runs * 8) {
-            result.differences.push_back({"(batch)", std::string("record count, ") + path_name(paths[k]),
-                                          double(runs), double(out.used / 8)});
+        if (out.used != runs * record) {
+            result.differences.push_back({"(batch)", std::string("record count, ") + path_name(scanner.path),
+                                          double(runs), double(out.used / record)});
             return;
         }
     }
@@ -181,6 +211,12 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
             double scanned;
             std::memcpy(&scanned, records[k].data() + 8 * i, sizeof scanned);
             check(std::string("scan_block, ") + path_name(paths[k]), scanned);
+            // The float record is the double rounded once more.
+            float scanned_float;
+            std::memcpy(&scanned_float, records[paths.size() + k].data() + 4 * i, sizeof scanned_float);
+            if (std::bit_cast<std::uint32_t>(scanned_float) != std::bit_cast<std::uint32_t>(static_cast<float>(expected)))
+                result.differences.push_back({run, std::string("scan_block float32, ") + path_name(paths[k]),
+                                              static_cast<float>(expected), scanned_float});
         }
         check("number_value", number_value(run.data(), run.size()));
         // The word conversion reads 25 bytes from the run's start.
