@@ -482,6 +482,26 @@ inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size
     return pad_short_field(plan, text, length, sign_length);
 }
 
+// lay_out_short_significant for a plan of up to 17 digits in the style and
+// with the # flag given here, so that a loop over many such fields is made
+// for that layout alone.
+template <char style, bool alternate_form>
+[[gnu::always_inline]] inline std::size_t lay_out_seventeen_field(const field_plan& plan, std::uint64_t bits,
+                                                                  const significant_groups& digits, int exponent,
+                                                                  char* text) {
+    char* p = text;
+    const char sign_mask = static_cast<char>(0 - (bits >> 63));
+    const char sign = static_cast<char>(plan.positive_sign ^ ((plan.positive_sign ^ '-') & sign_mask));
+    *p = sign;
+    const std::size_t sign_length = sign != 0;
+    p += sign_length;
+    p = lay_out_seventeen(p, digits, plan.significant_count, exponent, style, plan.upper_case, alternate_form);
+    const std::size_t length = static_cast<std::size_t>(p - text);
+    if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
+        return length;
+    return pad_short_field(plan, text, length, sign_length);
+}
+
 // Writes the field of a value at text (longest_field bytes there at least)
 // and gives its length: the bytes printf writes for the conversion.
 inline std::size_t print_field(const field_plan& plan, double value, char* text) {

@@ -62,13 +62,33 @@ template <precision record_precision>
     } else {
         significant_digit_batch digits;
         const unsigned reached = short_significant_batch(path, plan, bits, digits);
-        done = lay_out_batch(parsed, settings, bits, reached, room, longest, left, p,
-                             [&](std::size_t lane, char* text) {
-                                 const significant_groups lane_digits{digits.first[lane], digits.high[lane],
-                                                                    digits.low[lane]};
-                                 return lay_out_short_significant(plan, bits[lane], lane_digits,
-                                                                  digits.exponent[lane], text);
-                             });
+        const auto lay_out_lanes = [&](auto lay_out_lane) {
+            return lay_out_batch(parsed, settings, bits, reached, room, longest, left, p,
+                                 [&](std::size_t lane, char* text) {
+                                     const significant_groups lane_digits{digits.first[lane], digits.high[lane],
+                                                                        digits.low[lane]};
+                                     return lay_out_lane(plan, bits[lane], lane_digits, digits.exponent[lane],
+                                                         text);
+                                 });
+        };
+        // The common layouts of up to 17 digits each in a loop of its own,
+        // which keeps the registers for that layout alone.
+        if (plan.significant_count <= 17 && !plan.spec.alternate_form && plan.style == 'g') {
+            done = lay_out_lanes([](const field_plan& lane_plan, std::uint64_t lane_bits,
+                                    const significant_groups& lane_digits, int exponent, char* text) {
+                return lay_out_seventeen_field<'g', false>(lane_plan, lane_bits, lane_digits, exponent, text);
+            });
+        } else if (plan.significant_count <= 17 && !plan.spec.alternate_form && plan.style == 'e') {
+            done = lay_out_lanes([](const field_plan& lane_plan, std::uint64_t lane_bits,
+                                    const significant_groups& lane_digits, int exponent, char* text) {
+                return lay_out_seventeen_field<'e', false>(lane_plan, lane_bits, lane_digits, exponent, text);
+            });
+        } else {
+            done = lay_out_lanes([](const field_plan& lane_plan, std::uint64_t lane_bits,
+                                    const significant_groups& lane_digits, int exponent, char* text) {
+                return lay_out_short_significant(lane_plan, lane_bits, lane_digits, exponent, text);
+            });
+        }
     }
     cursor.move_to(p);
     line_left = left;
