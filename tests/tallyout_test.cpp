@@ -193,6 +193,38 @@ TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
     ASSERT_EQ(unsetenv("TALLY_VECTOR_PATH"), 0);
 }
 
+// The same for float64 records, whose %e and %g of up to 17 digits each have
+// a batch layout of their own: magnitudes from 1e-6 to 1e8 (the fixed and
+// the exponent forms of %g, both sides of 1), with any bits now and then.
+TEST(batches, print_doubles_as_snprintf_does_on_every_vector_path) {
+    std::mt19937_64 random(13);
+    std::vector<double> values;
+    for (int i = 0; i < 30000; ++i) {
+        std::uint64_t bits = random();
+        if (random() % 8 != 0) bits = (bits & 0x800fffffffffffff) | (1023 - 20 + random() % 48) << 52;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    const std::string records(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
+    for (const char* path : {"sse2", "avx2"}) {
+        ASSERT_EQ(setenv("TALLY_VECTOR_PATH", path, 1), 0);
+        for (const std::string format : {"%.17g ", "%g,", "%+.12G|", "%e ", "%-+24.16E|", "%.17e "}) {
+            std::string expected;
+            char field[64];
+            for (const double value : values) {
+                const int length = std::snprintf(field, sizeof field, format.c_str(), value);
+                expected.append(field, static_cast<std::size_t>(length));
+            }
+            const tally_test::tool_run printed =
+                run_tool({TALLYOUT_PATH, {"-silent", "-double", "-format", format}, records, "", ""});
+            EXPECT_EQ(printed.exit_status, 0) << path << " " << format;
+            EXPECT_TRUE(printed.standard_output == expected) << path << " " << format;
+        }
+    }
+    ASSERT_EQ(unsetenv("TALLY_VECTOR_PATH"), 0);
+}
+
 // Text through tallypack and back through tallyout: every number's double
 // (or its float, in single precision) comes back exactly.
 TEST(round_trip, every_value_comes_back_exactly) {
