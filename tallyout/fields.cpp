@@ -296,8 +296,9 @@ std::size_t print_short_significant(const field_plan& plan, double value, char* 
     // 999999.95); print_any_field leaves that case to snprintf.
     if (parts.carried && plan.style == 'g' && plan.spec.alternate_form) [[unlikely]]
         return 0;
+    // A value on its own: the branch on the sign of its exponent.
     return lay_out_short_significant(plan, bits, significant_groups_of(parts.significand, plan.significant_count),
-                                     parts.exponent, text);
+                                     parts.exponent, text, false);
 }
 
 namespace {

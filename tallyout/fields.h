@@ -311,9 +311,12 @@ inline void store_word(char* p, std::uint64_t word) {
 // no loop over the digits, from the first digit and the digit values of the
 // 16 after it (significant_groups): stored as two words, with %g's trailing
 // zeros counted in those words. Whatever is stored past the field is
-// overwritten or left unused.
+// overwritten or left unused. With either_side, %g's fixed form has no
+// branch on the sign of the exponent: for a loop over many values, where
+// those below 1 and those from 1 on come in no order to predict (a value
+// on its own, or all on one side, are faster with the branch).
 inline char* lay_out_seventeen(char* p, const significant_groups& digits, int count, int exponent, char style,
-                        bool upper_case, bool alternate_form) {
+                        bool upper_case, bool alternate_form, bool either_side = false) {
     const std::uint64_t high = digits.high;
     const std::uint64_t low = digits.low;
     const std::uint64_t zeros = 0x3030303030303030;
@@ -330,28 +333,49 @@ inline char* lay_out_seventeen(char* p, const significant_groups& digits, int co
             kept = 17 - trailing;
         }
         if (exponent >= -4 && exponent < count) {
-            // With no branch on the sign of the exponent, which values of
-            // either magnitude come in no order to predict: "0.000" stored,
-            // then the digits after 1 - exponent of it (below 1) or over it;
-            // then from 1 on the point after exponent + 1 digits and the
-            // digits after them stored again, which below 1 go past the
-            // field (to p + 24, the field ending by p + 22) and are
-            // overwritten or left unused. The choices are masks (all ones
-            // below 1), which the compiler keeps free of branches.
-            const int below_one = exponent >> 31;
+            if (either_side) {
+                // With no branch on the sign of the exponent, which values of
+                // either magnitude come in no order to predict: "0.000" stored,
+                // then the digits after 1 - exponent of it (below 1) or over it;
+                // then from 1 on the point after exponent + 1 digits and the
+                // digits after them stored again, which below 1 go past the
+                // field (to p + 24, the field ending by p + 22) and are
+                // overwritten or left unused. The choices are masks (all ones
+                // below 1), which the compiler keeps free of branches.
+                const int below_one = exponent >> 31;
+                store_word(p, 0x3030303030302e30);  // "0.000000"
+                char* const digits_at = p + ((1 - exponent) & below_one);
+                digits_at[0] = first_digit;
+                store_word(digits_at + 1, high_text);
+                store_word(digits_at + 9, low_text);
+                char* const point_at = p + ((24 & below_one) | ((1 + exponent) & ~below_one));
+                *point_at = '.';
+                // From 16 on nothing is after the point, and what this stores
+                // is past the field.
+                store_from(point_at + 1, high_text, low_text, static_cast<unsigned>(exponent & ~below_one));
+                const int point = -static_cast<int>((kept > exponent + 1) | alternate_form);
+                const int from_one = ((kept + 1) & point) | ((exponent + 1) & ~point);
+                return p + (((1 - exponent + kept) & below_one) | (from_one & ~below_one));
+            }
+            if (exponent >= 0) {
+                // The first digit and `exponent` more, the point, the rest.
+                p[0] = first_digit;
+                store_word(p + 1, high_text);
+                store_word(p + 9, low_text);
+                p += 1 + exponent;
+                if (kept > exponent + 1 || alternate_form) {
+                    *p = '.';
+                    if (exponent < 16) store_from(p + 1, high_text, low_text, static_cast<unsigned>(exponent));
+                    p += kept - exponent;
+                }
+                return p;
+            }
             store_word(p, 0x3030303030302e30);  // "0.000000"
-            char* const digits_at = p + ((1 - exponent) & below_one);
-            digits_at[0] = first_digit;
-            store_word(digits_at + 1, high_text);
-            store_word(digits_at + 9, low_text);
-            char* const point_at = p + ((24 & below_one) | ((1 + exponent) & ~below_one));
-            *point_at = '.';
-            // From 16 on nothing is after the point, and what this stores
-            // is past the field.
-            store_from(point_at + 1, high_text, low_text, static_cast<unsigned>(exponent & ~below_one));
-            const int point = -static_cast<int>((kept > exponent + 1) | alternate_form);
-            const int from_one = ((kept + 1) & point) | ((exponent + 1) & ~point);
-            return p + (((1 - exponent + kept) & below_one) | (from_one & ~below_one));
+            p += 1 - exponent;
+            p[0] = first_digit;
+            store_word(p + 1, high_text);
+            store_word(p + 9, low_text);
+            return p + kept;
         }
     }
     p[0] = first_digit;
@@ -461,9 +485,11 @@ inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size
 
 // The field of a value with the sign bit in `bits` from its significant
 // digits and decimal exponent (plan.short_significant, the groups of
-// significant_groups_of for the plan's count); gives its length.
+// significant_groups_of for the plan's count); gives its length. either_side
+// as for lay_out_seventeen.
 [[gnu::always_inline]] inline std::size_t lay_out_short_significant(const field_plan& plan, std::uint64_t bits, const significant_groups& digits,
-                                     int exponent, char* text) {
+                                     int exponent, char* text,
+                                                                    bool either_side = true) {
     // The sign without a branch, as in lay_out_short_fixed.
     char* p = text;
     const char sign_mask = static_cast<char>(0 - (bits >> 63));
@@ -473,7 +499,7 @@ inline std::size_t pad_short_field(const field_plan& plan, char* text, std::size
     p += sign_length;
     p = plan.significant_count <= 17
             ? lay_out_seventeen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
-                                plan.spec.alternate_form)
+                                plan.spec.alternate_form, either_side)
             : lay_out_nineteen(p, digits, plan.significant_count, exponent, plan.style, plan.upper_case,
                                plan.spec.alternate_form);
     const std::size_t length = static_cast<std::size_t>(p - text);
@@ -495,7 +521,8 @@ template <char style, bool alternate_form>
     *p = sign;
     const std::size_t sign_length = sign != 0;
     p += sign_length;
-    p = lay_out_seventeen(p, digits, plan.significant_count, exponent, style, plan.upper_case, alternate_form);
+    p = lay_out_seventeen(p, digits, plan.significant_count, exponent, style, plan.upper_case, alternate_form,
+                          style == 'g');
     const std::size_t length = static_cast<std::size_t>(p - text);
     if (length >= static_cast<std::size_t>(plan.width)) [[likely]]
         return length;

@@ -39,7 +39,7 @@ std::size_t lay_out_batch(const format_template& parsed, const tool_settings& se
 // from them. Gives the number of values printed. Out of line, so that the
 // loop of the templates that take no batches stays as small as it was.
 template <precision record_precision>
-[[gnu::noinline]] std::size_t print_batch(const format_template& parsed, const field_plan& plan,
+[[gnu::noinline, gnu::aligned(64)]] std::size_t print_batch(const format_template& parsed, const field_plan& plan,
                                           const tool_settings& settings, vector_path path, const char* records,
                                           output_cursor& cursor, std::size_t longest, std::int64_t& line_left) {
     constexpr std::size_t size = record_size(record_precision);
