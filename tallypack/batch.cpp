@@ -396,7 +396,7 @@ convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::
         std::uint64_t integer;
         const bool wraps = __builtin_mul_overflow(std::uint64_t{groups[0][i]} * 100000000 + groups[1][i],
                                                   integer_powers_of_ten[wide_keys.second_lane_digits[key]],
-                                                  &integer) |
+                                                  &integer) ||
                            __builtin_add_overflow(integer, std::uint64_t{groups[2][i]}, &integer);
         large.runs[large.count++] = {integer, p + read_of(list[i]), out + i * record, key, wraps};
     }
