@@ -565,6 +565,28 @@ constexpr std::array<double, 2 * largest_exact_power + 1> exact_divisors = [] {
     return table;
 }();
 
+// float32 records: below 10^-65 every significand of at most 19 digits
+// gives 0, from 10^39 on infinity, and between them a double within a few
+// units of the exact one is as good as it whenever every double within
+// single_margin of it (relatively) rounds to the same float.
+constexpr std::int64_t single_scale_low = -66;
+constexpr std::int64_t single_scale_high = 40;
+constexpr double single_margin = 0x1p-48;
+constexpr std::array<double, 2 * (single_scale_high - single_scale_low + 1)> single_signed_scales = [] {
+    std::array<double, 2 * (single_scale_high - single_scale_low + 1)> table{};
+    for (std::int64_t q = single_scale_low; q <= single_scale_high; ++q) {
+        double power = 1;
+        for (std::int64_t k = q; k > 0; k -= static_cast<std::int64_t>(largest_exact_power))
+            power *= exact_powers_of_ten[static_cast<std::size_t>(std::min<std::int64_t>(k, largest_exact_power))];
+        for (std::int64_t k = -q; k > 0; k -= static_cast<std::int64_t>(largest_exact_power))
+            power /= exact_powers_of_ten[static_cast<std::size_t>(std::min<std::int64_t>(k, largest_exact_power))];
+        const auto i = static_cast<std::size_t>(2 * (q - single_scale_low));
+        table[i] = power;
+        table[i + 1] = -power;
+    }
+    return table;
+}();
+
 // A window of tokens of the usual shape only, all at once. The shapes are
 // checked for every token of the window with whole-window masks; then each
 // token's parts come from one bit of each of a few masks (its start, the
@@ -610,22 +632,16 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     // Only the tokens that end in the window count: those up to the one
     // that runs to its end, if any.
     const std::uint64_t counted = (tokens >> 63) == 0 ? ~std::uint64_t{0} : low_bits(64 - static_cast<unsigned>(std::countl_zero(~tokens)));
-    if ((odd & counted) != 0 || w.room <= std::popcount(ends)) return false;
+    if ((odd & counted) != 0 || w.room < std::popcount(ends)) return false;
 
     std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
     // Each point, or the byte after a mantissa without one.
     std::uint64_t point_places = mantissa_points | ((mantissa_lasts & ~after_point) << 1);
-    // Room for every token and one more was made sure of: the records go
-    // straight to the cursor, which moves once. The tokens are taken two at
-    // a time, the parts of both before either value, so that the processor
-    // works on both at once; with an odd count the second of the last two is
-    // made of empty masks (places of 64, kept within the window by the
-    // shifts), and its record, past the others, is not counted.
+    // Room for every token was made sure of: the records go straight to the
+    // cursor, which moves once.
     const int token_count = std::popcount(ends);
     char* record = w.cursor.at();
     // The starts of the tokens that end here; those after them stay.
-    // Only the tokens that end here, so that the places of a token made of
-    // empty masks are all 64 and it reads as 0.
     std::uint64_t token_starts = starts & counted;
     mantissa_lasts &= counted;
     point_places &= counted;
@@ -679,6 +695,21 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         return t;
     };
     const auto put = [&](const token& t) __attribute__((always_inline)) {
+        if constexpr (record_precision == precision::float32) {
+            // A float32 record needs no exact double when an approximate one
+            // is far enough from every halfway point between two floats.
+            const auto scale = static_cast<std::size_t>(
+                std::clamp(t.parts.exponent, single_scale_low, single_scale_high) - single_scale_low);
+            const double near = exact_whole(t.parts.significand) * single_signed_scales[2 * scale + t.negative];
+            const float low = static_cast<float>(near * (1 - single_margin));
+            const float high = static_cast<float>(near * (1 + single_margin));
+            if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) &&
+                static_cast<std::int64_t>(t.parts.significand) >= 0) [[likely]] {
+                std::memcpy(record, &low, sizeof low);
+                record += sizeof low;
+                return;
+            }
+        }
         const auto scale_index = static_cast<std::uint64_t>(t.parts.exponent + exact_scale_offset);
         double value;
         if (t.parts.significand <= largest_exact_integer && scale_index < exact_divisors.size()) [[likely]] {
@@ -689,12 +720,7 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         }
         record += encode_record(value, record_precision, record);
     };
-    for (int left = token_count; left > 0; left -= 2) {
-        const token one = next_token();
-        const token two = next_token();
-        put(one);
-        put(two);
-    }
+    for (int left = token_count; left > 0; --left) put(next_token());
     w.cursor.used += static_cast<std::size_t>(token_count) * w.record;
     w.room -= token_count;
     return true;

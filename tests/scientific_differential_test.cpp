@@ -115,6 +115,27 @@ std::string near_halfway(std::mt19937_64& random) {
     return number;
 }
 
+// The same for the point halfway between two neighbouring floats, which a
+// double can hold: written with 17 significant digits, its double is often
+// the halfway point itself, which then rounds to the even float.
+std::string near_float_halfway(std::mt19937_64& random) {
+    std::uint32_t bits = static_cast<std::uint32_t>(random()) & 0x7fffffff;
+    if (random() % 4 == 0) bits &= 0x007fffff;  // subnormal
+    if (bits >= 0x7f7fffff) bits = 0x3f800000;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    const double halfway = (static_cast<double>(value) + std::nextafter(value, INFINITY)) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, random() % 2 ? "%.17g" : "%.16e", halfway);
+    std::string number = text;
+    const std::size_t e = number.find_first_of("e");
+    const std::size_t last = (e == std::string::npos ? number.size() : e) - 1;
+    const int nudge = static_cast<int>(random() % 3);
+    if (nudge == 1 && number[last] < '9') number[last] += 1;
+    if (nudge == 2 && number[last] > '0') number[last] -= 1;
+    return (random() % 2 ? "-" : "") + number;
+}
+
 std::string random_number(std::mt19937_64& random) {
     switch (random() % 6) {
     case 0: {
@@ -133,6 +154,7 @@ std::string random_number(std::mt19937_64& random) {
 // up to 19 significant digits after any number of leading zeros, a point
 // anywhere or none, and an exponent of 1 to 4 digits or none.
 std::string usual_number(std::mt19937_64& random) {
+    if (random() % 8 == 0) return near_float_halfway(random);
     if (random() % 3 == 0) {
         char text[64];
         static const char* const formats[] = {"%.17g", "%.9g", "%g", "%.16e", "%.3e", "%.1f"};
@@ -191,39 +213,58 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
         text += separators[below(random, std::size(separators))];
     }
     tool_settings settings;
-    settings.precision = precision::float64;
     settings.scientific = true;
     // In three blocks, so that numbers meet block ends as well.
     std::size_t cuts[] = {below(random, text.size() + 1), below(random, text.size() + 1)};
     if (cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
     const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, {cuts[0], cuts[1], text.size()});
-    // The scan on each vector path the processor runs.
-    std::vector<std::vector<char>> scans;
+    // The scan on each vector path the processor runs, to doubles and to
+    // floats, whose records round the double once more.
+    struct scan {
+        const char* name;
+        precision record_precision;
+        std::vector<char> records;
+    };
+    std::vector<scan> scans;
     for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
-        run_counters counters;
-        std::vector<char> output_bytes(8 * count);
-        output_buffer out{nullptr, output_bytes, 0, false};
-        scientific_scanner scanner;
-        scanner.path = path;
-        scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
-        if (out.used != 8 * count) {
-            result.differences.push_back({"(batch)", "record count", double(count), double(out.used / 8)});
-            return;
+        for (const precision record_precision : {precision::float64, precision::float32}) {
+            const bool single = record_precision == precision::float32;
+            const std::size_t size = record_size(record_precision) * count;
+            settings.precision = record_precision;
+            run_counters counters;
+            std::vector<char> output_bytes(size);
+            output_buffer out{nullptr, output_bytes, 0, false};
+            scientific_scanner scanner;
+            scanner.path = path;
+            scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
+            if (out.used != size) {
+                result.differences.push_back({"(batch)", "record count", double(size), double(out.used)});
+                return;
+            }
+            const char* name = path == vector_path::sse2 ? (single ? "scan to float32 (SSE2)" : "scan (SSE2)")
+                                                         : (single ? "scan to float32 (AVX2)" : "scan (AVX2)");
+            scans.push_back({name, record_precision, std::move(output_bytes)});
         }
-        scans.push_back(std::move(output_bytes));
     }
-    static const char* const scan_names[] = {"scan (SSE2)", "scan (AVX2)"};
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& number = numbers[i];
         const double expected = std::strtod(number.c_str(), nullptr);
         const auto check = [&](const char* path, double got) {
             if (bits_of(got) != bits_of(expected)) result.differences.push_back({number, path, expected, got});
         };
-        for (std::size_t s = 0; s < scans.size(); ++s) {
-            double scanned;
-            std::memcpy(&scanned, scans[s].data() + 8 * i, sizeof scanned);
-            check(scan_names[s], scanned);
+        for (const scan& scanned : scans) {
+            if (scanned.record_precision == precision::float32) {
+                float single;
+                std::memcpy(&single, scanned.records.data() + 4 * i, sizeof single);
+                const double rounded = static_cast<float>(expected);
+                if (bits_of(single) != bits_of(rounded))
+                    result.differences.push_back({number, scanned.name, rounded, single});
+                continue;
+            }
+            double value;
+            std::memcpy(&value, scanned.records.data() + 8 * i, sizeof value);
+            check(scanned.name, value);
         }
         check("decimal_number_value", decimal_number_value(number.data(), number.size()));
         if (library_is_exact_for(number))
