@@ -543,6 +543,26 @@ inline std::uint64_t framed_mantissa_integer_sse2(const char* last, int point_ga
     return second * integer_powers_of_ten[16] + third * integer_powers_of_ten[8] + fourth;
 }
 
+// The integer of four digit values, one to a byte of w, the first in the
+// lowest byte. With BMI2 the bytes are spread to 16-bit fields, and one
+// multiplication sums them with their weights into the top field (no field
+// below it passes 999); without it, pairs and then the two pairs.
+#if defined(__x86_64__)
+__attribute__((target("avx2,bmi,bmi2"))) inline std::uint32_t four_digits_value_bmi2(std::uint32_t w) {
+    constexpr std::uint64_t weights = (std::uint64_t{1000} << 48) | (std::uint64_t{100} << 32) | (10 << 16) | 1;
+    return static_cast<std::uint32_t>((_pdep_u64(w, 0x00ff00ff00ff00ffu) * weights) >> 48);
+}
+#endif
+
+template <vector_path path>
+inline std::uint32_t four_digits_value(std::uint32_t w) {
+#if defined(__x86_64__)
+    if constexpr (path == vector_path::avx2) return four_digits_value_bmi2(w);
+#endif
+    const std::uint32_t pairs = (w * 10 + (w >> 8)) & 0x00ff00ffu;
+    return (pairs * ((100u << 16) | 1)) >> 16;
+}
+
 // The exact conversion of a significand up to 2^53 and an exponent q within
 // +-22 as one multiplication and one division, one of them by 1: by the
 // factor of index 2 * (q + 22) + negative (10^q for q > 0, else 1, with the
@@ -677,8 +697,8 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         std::uint32_t exponent_bytes;
         std::memcpy(&exponent_bytes, p + end - 3, sizeof exponent_bytes);
         exponent_bytes = (exponent_bytes ^ 0x30303030u) & (~std::uint32_t{0} << ((8 * (4 - exponent_digits)) & 31));
-        exponent_bytes = exponent_bytes * 10 + (exponent_bytes >> 8);
-        const std::int64_t written = static_cast<std::int64_t>(((exponent_bytes & 0xff) * 100 + ((exponent_bytes >> 16) & 0xff)) & -has_exponent);
+        const std::int64_t written =
+            static_cast<std::int64_t>(four_digits_value<path>(exponent_bytes) & (0u - has_exponent));
         token t;
         t.parts.negative = negative != 0;
         t.parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
