@@ -8,8 +8,9 @@
 // afresh.
 //
 // Most text goes faster: 64 bytes at a time are marked (digits, points,
-// signs, e, letters, line ends), the tokens between other bytes are found
-// from the marks, and a token of the usual shape is converted in place. A
+// signs, e, letters), the tokens between other bytes are found from the
+// marks, and a token of the usual shape is converted in place; the line ends
+// of the windows are counted in bulk only when a position is needed. A
 // window with a whole word, a token of another shape and the bytes near a
 // block's ends go through the machine. Both give the same values, report
 // positions and output.
@@ -284,14 +285,12 @@ struct window_marks {
     std::uint64_t points;
     std::uint64_t signs;
     std::uint64_t letters;  // the ASCII letters but e and E
-    std::uint64_t line_ends;
     std::uint64_t exponents;  // e and E
     std::uint64_t minus;      // the signs that are minus signs
-    std::uint64_t returns;    // the line ends that are carriage returns
 };
 
 inline window_marks mark_window(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0};
 #if defined(__SSE2__)
     const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
     const __m128i above_digits = _mm_set1_epi8(-118);
@@ -314,8 +313,6 @@ inline window_marks mark_window(const char* p) {
         const __m128i tokens = _mm_or_si128(_mm_or_si128(digits, points), _mm_or_si128(signs, exponents));
         const __m128i letters = _mm_andnot_si128(
             exponents, _mm_cmpgt_epi8(above_letters, _mm_sub_epi8(folded, letter_shift)));
-        const __m128i returns = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
-        const __m128i line_ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), returns);
         const unsigned shift = 16 * i;
         m.tokens |= gather(tokens) << shift;
         m.digits |= gather(digits) << shift;
@@ -323,10 +320,8 @@ inline window_marks mark_window(const char* p) {
         m.points |= gather(points) << shift;
         m.signs |= gather(signs) << shift;
         m.letters |= gather(letters) << shift;
-        m.line_ends |= gather(line_ends) << shift;
         m.exponents |= gather(exponents) << shift;
         m.minus |= gather(minus) << shift;
-        m.returns |= gather(returns) << shift;
     }
 #else
     for (unsigned i = 0; i < chunk_size; ++i) {
@@ -338,10 +333,8 @@ inline window_marks mark_window(const char* p) {
         if (f & point_flag) m.points |= bit;
         if (f & sign_flag) m.signs |= bit;
         if ((f & letter_flag) && !(f & exponent_flag)) m.letters |= bit;
-        if (f & (line_feed_flag | carriage_return_flag)) m.line_ends |= bit;
         if (f & exponent_flag) m.exponents |= bit;
         if (p[i] == '-') m.minus |= bit;
-        if (f & carriage_return_flag) m.returns |= bit;
     }
 #endif
     return m;
@@ -350,7 +343,7 @@ inline window_marks mark_window(const char* p) {
 #if defined(__x86_64__) || defined(__i386__)
 // The same marks with 32 bytes to a compare, for processors with AVX2.
 __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(const char* p) {
-    window_marks m{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    window_marks m{0, 0, 0, 0, 0, 0, 0, 0};
     const __m256i digit_shift = _mm256_set1_epi8(static_cast<char>('0' + 128));
     const __m256i above_digits = _mm256_set1_epi8(-118);
     const __m256i letter_shift = _mm256_set1_epi8(static_cast<char>('a' + 128));
@@ -372,8 +365,6 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
             _mm256_or_si256(_mm256_or_si256(digits, points), _mm256_or_si256(signs, exponents));
         const __m256i letters = _mm256_andnot_si256(
             exponents, _mm256_cmpgt_epi8(above_letters, _mm256_sub_epi8(folded, letter_shift)));
-        const __m256i returns = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'));
-        const __m256i line_ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')), returns);
         const unsigned shift = 32 * i;
         m.tokens |= gather(tokens) << shift;
         m.digits |= gather(digits) << shift;
@@ -381,10 +372,8 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
         m.points |= gather(points) << shift;
         m.signs |= gather(signs) << shift;
         m.letters |= gather(letters) << shift;
-        m.line_ends |= gather(line_ends) << shift;
         m.exponents |= gather(exponents) << shift;
         m.minus |= gather(minus) << shift;
-        m.returns |= gather(returns) << shift;
     }
     return m;
 }
@@ -747,6 +736,141 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
 }
 #endif
 
+// ---- Line ends, counted behind the windows ----------------------------------
+
+// The line feeds of 64-byte steps from q, and whether any of their bytes is
+// a carriage return. The line feeds of a step are summed in byte lanes (a
+// compare gives -1 for each), at most 255 steps before the lanes are added up.
+inline std::int64_t line_feeds_sse2(const char* q, std::size_t steps, bool& returns) {
+    std::int64_t feeds = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    __m128i seen_returns = _mm_setzero_si128();
+    while (steps != 0) {
+        const std::size_t run = std::min<std::size_t>(steps, 255);
+        __m128i counts = _mm_setzero_si128();
+        for (std::size_t i = 0; i < run; ++i, q += chunk_size) {
+            for (unsigned k = 0; k < 4; ++k) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, feed));
+                seen_returns = _mm_or_si128(seen_returns, _mm_cmpeq_epi8(bytes, carriage_return));
+            }
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        feeds += static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        steps -= run;
+    }
+    returns = _mm_movemask_epi8(seen_returns) != 0;
+#else
+    returns = false;
+    for (const char* const end = q + steps * chunk_size; q < end; ++q) {
+        feeds += *q == '\n';
+        returns = returns || *q == '\r';
+    }
+#endif
+    return feeds;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline std::int64_t line_feeds_avx2(const char* q, std::size_t steps, bool& returns) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i carriage_return = _mm256_set1_epi8('\r');
+    __m256i seen_returns = _mm256_setzero_si256();
+    __m256i sums = _mm256_setzero_si256();
+    while (steps != 0) {
+        const std::size_t run = std::min<std::size_t>(steps, 255);
+        __m256i counts = _mm256_setzero_si256();
+        for (std::size_t i = 0; i < run; ++i, q += chunk_size) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+            counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(low, feed));
+            counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(high, feed));
+            seen_returns = _mm256_or_si256(seen_returns, _mm256_cmpeq_epi8(low, carriage_return));
+            seen_returns = _mm256_or_si256(seen_returns, _mm256_cmpeq_epi8(high, carriage_return));
+        }
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, _mm256_setzero_si256()));
+        steps -= run;
+    }
+    returns = !_mm256_testz_si256(seen_returns, seen_returns);
+    // Each lane's sum is below 2^32: a block is far shorter than that.
+    const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(halves))) +
+           static_cast<std::int64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(halves, 2)));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t line_end_marks_avx2(const char* q) {
+    std::uint64_t marks = 0;
+    for (unsigned k = 0; k < 2; ++k) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * k));
+        const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
+                                             _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+        marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(ends))) << (32 * k);
+    }
+    return marks;
+}
+#endif
+
+// The line feeds and carriage returns of the 64 bytes at q.
+inline std::uint64_t line_end_marks_sse2(const char* q) {
+    std::uint64_t marks = 0;
+#if defined(__SSE2__)
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends))) << (16 * k);
+    }
+#else
+    for (unsigned i = 0; i < chunk_size; ++i)
+        if (q[i] == '\n' || q[i] == '\r') marks |= std::uint64_t{1} << i;
+#endif
+    return marks;
+}
+
+// Counts the line ends from `from` to `to` into the position, as line_end_at
+// would one byte at a time. The window scan calls it only when a position is
+// needed (a byte scan, a report, its end), so that the windows themselves do
+// no line work. Without carriage returns the line feeds are counted in bulk
+// and the line starts after the last of them; with them, each line end is
+// taken in turn.
+template <vector_path path>
+void count_line_ends(block_position& position, const char* from, const char* to) {
+    if (from >= to) return;
+    const auto steps = static_cast<std::size_t>(to - from) / chunk_size;
+    bool returns = false;
+    std::int64_t feeds;
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (path == vector_path::avx2)
+        feeds = line_feeds_avx2(from, steps, returns);
+    else
+#endif
+        feeds = line_feeds_sse2(from, steps, returns);
+    for (const char* q = from + steps * chunk_size; q < to; ++q) {
+        feeds += *q == '\n';
+        returns = returns || *q == '\r';
+    }
+    if (returns) {
+        const char* q = from;
+        for (std::size_t i = 0; i < steps; ++i, q += chunk_size) {
+#if defined(__x86_64__) || defined(__i386__)
+            if constexpr (path == vector_path::avx2)
+                position.line_ends_in(q, line_end_marks_avx2(q));
+            else
+#endif
+                position.line_ends_in(q, line_end_marks_sse2(q));
+        }
+        for (; q < to; ++q)
+            if (*q == '\n' || *q == '\r') position.line_end_at(q);
+        return;
+    }
+    if (feeds == 0) return;
+    position.line += feeds;
+    const char* last = to - 1;
+    while (*last != '\n') --last;
+    position.line_start = position.offset_of(last) + 1;
+}
 // The scan by windows of 64 bytes, while 32 bytes beyond the window are in
 // the block. A window starts where nothing is in progress and the byte
 // before cannot continue a number, and takes the tokens that end in it; the
@@ -760,6 +884,12 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     window_output<record_precision> w{settings, counters, out};
     w.refill();
     const char* const last_window = end - (chunk_size + 32);
+    // The line ends before lines_counted are in the position.
+    const char* lines_counted = p;
+    const auto count_lines_to = [&](const char* to) {
+        count_line_ends<path>(scan.position, lines_counted, to);
+        lines_counted = std::max(lines_counted, to);
+    };
 
     while (p <= last_window) {
         window_marks m;
@@ -790,7 +920,9 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             if (words) {
                 w.sync();
                 scanner.previous = previous;
+                count_lines_to(p);
                 const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + chunk_size);
+                lines_counted = p;
                 w.refill();
                 if (fed != scan_end::more) return fed;
                 continue;
@@ -816,7 +948,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                 const scan_end taken = take_value(value, settings, counters, out);
                 w.refill();
                 if (taken != scan_end::more) {
-                    scan.position.line_ends_in(p, m.line_ends & low_bits(start));
+                    count_lines_to(t);
                     return scan.position.leave(t + length + 1, taken);
                 }
                 continue;
@@ -826,7 +958,9 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             w.sync();
             scanner.previous = start == 0 ? previous : static_cast<unsigned char>(t[-1]);
             const char* q = t;
+            count_lines_to(t);
             scan_end fed = feed_bytes(scan, settings, counters, out, q, t + length, end);
+            lines_counted = q;
             if (fed == scan_end::more) {
                 const byte_result result = feed_byte(scanner, ' ');
                 if (result.outcome == byte_outcome::value)
@@ -834,10 +968,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             }
             scanner.state = scientific_state::idle;
             w.refill();
-            if (fed != scan_end::more) {
-                scan.position.line_ends_in(p, m.line_ends & low_bits(start));
-                return scan.position.leave(t + length + 1, fed);
-            }
+            if (fed != scan_end::more) return scan.position.leave(t + length + 1, fed);
         }
         // The first token that does not end in the window, or 64 for none.
         const auto advance = static_cast<unsigned>(std::countr_zero(starts));
@@ -845,24 +976,17 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             // A token of 64 bytes or more, from the bytes.
             w.sync();
             scanner.previous = previous;
+            count_lines_to(p);
             const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + 1);
+            lines_counted = p;
             w.refill();
             if (fed != scan_end::more) return fed;
             continue;
         }
-        const std::uint64_t passed_line_ends = m.line_ends & low_bits(advance);
-        if (path == vector_path::avx2 && (m.returns & passed_line_ends) == 0) {
-            // Line feeds only: counted at once, the line then starting after
-            // the last.
-            scan.position.line += std::popcount(passed_line_ends);
-            if (passed_line_ends != 0)
-                scan.position.line_start = scan.position.offset_of(p) + 64 - std::countl_zero(passed_line_ends);
-        } else {
-            scan.position.line_ends_in(p, passed_line_ends);
-        }
         p += advance;
     }
     w.sync();
+    count_lines_to(p);
     scanner.previous = p == scan.position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
     return scan_end::more;
 }

@@ -181,9 +181,29 @@ const std::vector<too_long_case> too_long_cases = {
     {"signed_exponent_of_300_digits", "-1e+" + std::string(300, '0'), 0, 256, {}, 256},
 };
 
+// An over-long number after many lines that the scan takes 64 bytes at a
+// time: the lines and the column are those of every line end before it,
+// carriage returns at a line's start not counted.
+too_long_case after_many_lines(const char* name, const std::string& line_end, const std::string& before) {
+    too_long_case c{name, "", 40, 0, {}, 0};
+    for (int i = 0; i < 40; ++i) {
+        c.text += "-1.25e-3,4.5," + std::to_string(i) + line_end;
+        c.values_before.insert(c.values_before.end(), {-1.25e-3, 4.5, static_cast<double>(i)});
+    }
+    c.text += before + "7 " + std::string(256, '1');
+    c.values_before.push_back(7);
+    c.column = 258;
+    c.reported_after = c.text.size();
+    return c;
+}
+
 TEST(scientific_rules, over_long_numbers_report_their_256th_character) {
     const tool_settings settings = scientific_double();
-    for (const too_long_case& c : too_long_cases) {
+    std::vector<too_long_case> cases = too_long_cases;
+    cases.push_back(after_many_lines("after_line_feeds", "\n", ""));
+    cases.push_back(after_many_lines("after_carriage_returns_and_line_feeds", "\r\n", "\r\r"));
+    cases.push_back(after_many_lines("after_lone_carriage_returns", "\n\r", "\r"));
+    for (const too_long_case& c : cases) {
         SCOPED_TRACE(c.name);
         const scientific_harness::expected_scan expected = expected_for(c.text, settings);
         EXPECT_EQ(expected.outcome.end, scan_end::number_too_long) << "reference";
