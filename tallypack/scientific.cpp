@@ -884,6 +884,16 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
     window_output<record_precision> w{settings, counters, out};
     w.refill();
     const char* const last_window = end - (chunk_size + 32);
+    // The usual window reads up to 32 bytes before itself.
+    const char* const usual_from = scan.position.begin + 32;
+    const unsigned char byte_before_block = scanner.previous;
+    const auto byte_before = [&](const char* at) {
+        return at == scan.position.begin ? byte_before_block : static_cast<unsigned char>(at[-1]);
+    };
+    // 1 when the byte before the window stops a sign at its first byte. A
+    // window starts after a byte of no token, so only a letter does that, and
+    // the next window's is known from this one's letters.
+    std::uint64_t sign_blocked_first = (flags_of(byte_before(p)) & blocks_sign) ? 1 : 0;
     // The line ends before lines_counted are in the position.
     const char* lines_counted = p;
     const auto count_lines_to = [&](const char* to) {
@@ -899,13 +909,11 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         else
 #endif
             m = mark_window(p);
-        const unsigned char previous = p == scan.position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
         // A sign after a digit, point or letter (e and E aside, which
         // may carry an exponent's sign) only separates: it is left out of
         // the tokens, so dates and ranges such as 2026-03-01 and T-5 are
         // read in the window too.
-        const std::uint64_t sign_blockers =
-            ((m.digits | m.points | m.letters) << 1) | ((flags_of(previous) & blocks_sign) ? 1 : 0);
+        const std::uint64_t sign_blockers = ((m.digits | m.points | m.letters) << 1) | sign_blocked_first;
         const std::uint64_t tokens = m.tokens & ~(m.signs & sign_blockers);
         if (m.letters != 0) [[unlikely]] {
             // A whole word needs the byte scan: i, I, n or N after a byte that
@@ -913,25 +921,26 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             bool words = false;
             for (std::uint64_t letters = m.letters; letters != 0; letters &= letters - 1) {
                 const unsigned k = lowest_bit(letters);
-                const unsigned char before = k == 0 ? previous : static_cast<unsigned char>(p[k - 1]);
+                const unsigned char before = byte_before(p + k);
                 if ((flags_of(static_cast<unsigned char>(p[k])) & word_start_flag) && !(flags_of(before) & joins_word))
                     words = words || spells_word(p + k);
             }
             if (words) {
                 w.sync();
-                scanner.previous = previous;
+                scanner.previous = byte_before(p);
                 count_lines_to(p);
                 const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + chunk_size);
                 lines_counted = p;
                 w.refill();
                 if (fed != scan_end::more) return fed;
+                sign_blocked_first = (flags_of(byte_before(p)) & blocks_sign) ? 1 : 0;
                 continue;
             }
         }
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
 #if defined(__SSE2__)
-        if (p - scan.position.begin >= 32 && usual_window<record_precision, path>(p, m, tokens, starts, ends, w))
+        if (p >= usual_from && usual_window<record_precision, path>(p, m, tokens, starts, ends, w))
             ends = 0;
 #endif
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
@@ -956,7 +965,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             // Any other token, and the byte after it, through the byte scan.
             if (((m.digits >> start) & low_bits(length)) == 0) continue;  // no digit: no number
             w.sync();
-            scanner.previous = start == 0 ? previous : static_cast<unsigned char>(t[-1]);
+            scanner.previous = byte_before(t);
             const char* q = t;
             count_lines_to(t);
             scan_end fed = feed_bytes(scan, settings, counters, out, q, t + length, end);
@@ -975,19 +984,21 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         if (advance == 0) [[unlikely]] {
             // A token of 64 bytes or more, from the bytes.
             w.sync();
-            scanner.previous = previous;
+            scanner.previous = byte_before(p);
             count_lines_to(p);
             const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + 1);
             lines_counted = p;
             w.refill();
             if (fed != scan_end::more) return fed;
+            sign_blocked_first = (flags_of(byte_before(p)) & blocks_sign) ? 1 : 0;
             continue;
         }
+        sign_blocked_first = (m.letters >> (advance - 1)) & 1;
         p += advance;
     }
     w.sync();
     count_lines_to(p);
-    scanner.previous = p == scan.position.begin ? scanner.previous : static_cast<unsigned char>(p[-1]);
+    scanner.previous = byte_before(p);
     return scan_end::more;
 }
 
