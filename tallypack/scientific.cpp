@@ -602,11 +602,12 @@ constexpr std::array<double, 2 * (single_scale_high - single_scale_low + 1)> sin
 // first and last byte of its mantissa, its point, its last byte), taken in
 // turn, with no branch on its shape. False, with nothing written, for a
 // window with any other token, or with less room than tokens: the token by
-// token scan then takes it. The 32 bytes before the window must be in the
-// block.
+// token scan then takes it. counted marks the bytes up to the token that
+// runs to the window's end, if any: only the tokens that end in the window
+// count. The 32 bytes before the window must be in the block.
 template <precision record_precision, vector_path path>
-inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t& starts,
-                         std::uint64_t ends, window_output<record_precision>& w) {
+inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t starts,
+                         std::uint64_t ends, std::uint64_t counted, window_output<record_precision>& w) {
     const std::uint64_t digits = m.digits;
     const std::uint64_t points = m.points;
     const std::uint64_t signs = m.signs & tokens;
@@ -638,9 +639,6 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     odd |= ends & ~(digits | points);                  // an end at an e or sign
     odd |= runs_of_at_least(exponent_parts & digits, 5);
     odd |= runs_of_at_least(significant, 20);
-    // Only the tokens that end in the window count: those up to the one
-    // that runs to its end, if any.
-    const std::uint64_t counted = (tokens >> 63) == 0 ? ~std::uint64_t{0} : low_bits(64 - static_cast<unsigned>(std::countl_zero(~tokens)));
     if ((odd & counted) != 0 || w.room < std::popcount(ends)) return false;
 
     std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
@@ -650,11 +648,10 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     // cursor, which moves once.
     const int token_count = std::popcount(ends);
     char* record = w.cursor.at();
-    // The starts of the tokens that end here; those after them stay.
+    // The starts of the tokens that end here.
     std::uint64_t token_starts = starts & counted;
     mantissa_lasts &= counted;
     point_places &= counted;
-    if (ends != 0) starts &= ~low_bits(64 - static_cast<unsigned>(std::countl_zero(ends)));
     struct token {
         decimal_parts parts;
         unsigned negative;
@@ -937,10 +934,29 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                 continue;
             }
         }
+        const std::uint64_t gaps = ~tokens;
+        if (gaps == 0) [[unlikely]] {
+            // A token of 64 bytes or more, from the bytes.
+            w.sync();
+            scanner.previous = byte_before(p);
+            count_lines_to(p);
+            const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + 1);
+            lines_counted = p;
+            w.refill();
+            if (fed != scan_end::more) return fed;
+            sign_blocked_first = (flags_of(byte_before(p)) & blocks_sign) ? 1 : 0;
+            continue;
+        }
+        // The next window starts at the token that runs to this one's end,
+        // if any (the one after the last gap), else after the window; the
+        // tokens before it end here.
+        const auto last_gap = static_cast<unsigned>(63 - __builtin_clzll(gaps));
+        const unsigned advance = last_gap + 1;
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
 #if defined(__SSE2__)
-        if (p >= usual_from && usual_window<record_precision, path>(p, m, tokens, starts, ends, w))
+        if (p >= usual_from &&
+            usual_window<record_precision, path>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w))
             ends = 0;
 #endif
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
@@ -979,21 +995,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             w.refill();
             if (fed != scan_end::more) return scan.position.leave(t + length + 1, fed);
         }
-        // The first token that does not end in the window, or 64 for none.
-        const auto advance = static_cast<unsigned>(std::countr_zero(starts));
-        if (advance == 0) [[unlikely]] {
-            // A token of 64 bytes or more, from the bytes.
-            w.sync();
-            scanner.previous = byte_before(p);
-            count_lines_to(p);
-            const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + 1);
-            lines_counted = p;
-            w.refill();
-            if (fed != scan_end::more) return fed;
-            sign_blocked_first = (flags_of(byte_before(p)) & blocks_sign) ? 1 : 0;
-            continue;
-        }
-        sign_blocked_first = (m.letters >> (advance - 1)) & 1;
+        sign_blocked_first = (m.letters >> last_gap) & 1;
         p += advance;
     }
     w.sync();
