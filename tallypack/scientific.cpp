@@ -533,24 +533,63 @@ inline std::uint64_t framed_mantissa_integer_sse2(const char* last, int point_ga
 }
 
 // The integer of four digit values, one to a byte of w, the first in the
-// lowest byte. With BMI2 the bytes are spread to 16-bit fields, and one
-// multiplication sums them with their weights into the top field (no field
-// below it passes 999); without it, pairs and then the two pairs.
-#if defined(__x86_64__)
-__attribute__((target("avx2,bmi,bmi2"))) inline std::uint32_t four_digits_value_bmi2(std::uint32_t w) {
-    constexpr std::uint64_t weights = (std::uint64_t{1000} << 48) | (std::uint64_t{100} << 32) | (10 << 16) | 1;
-    return static_cast<std::uint32_t>((_pdep_u64(w, 0x00ff00ff00ff00ffu) * weights) >> 48);
-}
-#endif
-
-template <vector_path path>
+// lowest byte: pairs and then the two pairs.
 inline std::uint32_t four_digits_value(std::uint32_t w) {
-#if defined(__x86_64__)
-    if constexpr (path == vector_path::avx2) return four_digits_value_bmi2(w);
-#endif
     const std::uint32_t pairs = (w * 10 + (w >> 8)) & 0x00ff00ffu;
     return (pairs * ((100u << 16) | 1)) >> 16;
 }
+
+// On x86-64 with AVX2 the exponent of a token of the usual window comes from
+// the digit values of the 4 bytes that end at its end, in 16-bit fields, and
+// the kind of its end: 0 for no exponent, 1 for a positive one, 2 for a
+// negative one.
+#if defined(__x86_64__)
+constexpr bool exponents_by_kind(vector_path path) { return path == vector_path::avx2; }
+
+// One multiplication sums the four fields with their weights into the top
+// field (no field below it passes 999, so nothing carries into it). For a
+// negative exponent the weights are negated, and the lower fields, now
+// borrowed from the top one, are given back by adding one less than the top
+// field's unit; no exponent has no weights. The weights of the kinds, then
+// what each adds.
+constexpr std::uint64_t exponent_weights =
+    (std::uint64_t{1000} << 48) | (std::uint64_t{100} << 32) | (std::uint64_t{10} << 16) | 1;
+constexpr std::array<std::uint64_t, 8> exponent_kind_factors{
+    0, exponent_weights, 0 - exponent_weights, 0, 0, 0, (std::uint64_t{1} << 48) - 1, 0};
+
+inline std::int64_t exponent_of_kind(std::uint64_t fields, unsigned kind) {
+    return static_cast<std::int64_t>(fields * exponent_kind_factors[kind] + exponent_kind_factors[4 + kind]) >> 48;
+}
+
+// The 64 bytes at p as 16-bit digit values where exponent_digits has a bit
+// and 0 elsewhere, stored from values + exponent_values_offset, with 0 in the
+// 16 fields before (a token that ends early in the window reads some of them).
+constexpr std::size_t exponent_values_offset = 16;
+
+__attribute__((target("avx2,bmi,bmi2"))) inline void store_exponent_values_avx2(const char* p,
+                                                                            std::uint64_t exponent_digits,
+                                                                            std::uint16_t* values) {
+    // Each byte takes the mask byte its bit is in, and keeps the bit alone.
+    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(exponent_digits));
+    const __m256i selected = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i low_bytes = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                                               2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i high_bytes = _mm256_add_epi8(low_bytes, _mm256_set1_epi8(4));
+    const auto half = [&](unsigned i, __m256i which) __attribute__((target("avx2"))) {
+        const __m256i kept = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, which), selected), selected);
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+        const __m256i digits = _mm256_and_si256(_mm256_xor_si256(bytes, _mm256_set1_epi8('0')), kept);
+        __m256i* const to = reinterpret_cast<__m256i*>(values + exponent_values_offset + 32 * i);
+        _mm256_store_si256(to, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(digits)));
+        _mm256_store_si256(to + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(digits, 1)));
+    };
+    _mm256_store_si256(reinterpret_cast<__m256i*>(values), _mm256_setzero_si256());
+    half(0, low_bytes);
+    half(1, high_bytes);
+}
+#else
+constexpr bool exponents_by_kind(vector_path) { return false; }
+#endif
 
 // The exact conversion of a significand up to 2^53 and an exponent q within
 // +-22 as one multiplication and one division, one of them by 1: by the
@@ -641,6 +680,24 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     odd |= runs_of_at_least(significant, 20);
     if ((odd & counted) != 0 || w.room < std::popcount(ends)) return false;
 
+    // With AVX2 the exponent digits of every token are taken out of the text
+    // at once, so that each token reads its own as the 4 fields that end at
+    // its end, with nothing to clear. Those 4 fields hold digits of the token
+    // before when this one is short, and the kind of its end then says there
+    // is no exponent. The kind of each end is in two bits from its place: one
+    // for a positive exponent there, one at the place after (a byte of no
+    // token) for a negative one.
+#if defined(__x86_64__)
+    alignas(32) std::array<std::uint16_t, exponent_values_offset + chunk_size> exponent_values;
+    std::uint64_t exponent_kinds = 0;
+    if constexpr (exponents_by_kind(path)) {
+        store_exponent_values_avx2(p, exponent_parts & digits, exponent_values.data());
+        // From each exponent's minus sign to its end.
+        const std::uint64_t negative_parts = exponent_parts & ~(exponent_parts + (m.minus & exponent_parts));
+        const std::uint64_t exponent_ends = ends & exponent_parts;
+        exponent_kinds = (exponent_ends & ~negative_parts) | ((exponent_ends & negative_parts) << 1);
+    }
+#endif
     std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
     // Each point, or the byte after a mantissa without one.
     std::uint64_t point_places = mantissa_points | ((mantissa_lasts & ~after_point) << 1);
@@ -675,19 +732,30 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         const int digit_count = static_cast<int>(last - first + 1) - has_point;
         // The exponent: e at last + 1, an optional sign, 1 to 4 digits to the
         // end, read from the 4 bytes that end there.
-        const unsigned has_exponent = end != last;
-        const unsigned sign_place = (last + 2) & 63;
-        const unsigned exponent_sign = static_cast<unsigned>(signs >> sign_place) & 1;
-        const unsigned negative_exponent = static_cast<unsigned>(m.minus >> sign_place) & has_exponent;
-        const unsigned exponent_digits = end - last - 1 - exponent_sign;
-        std::uint32_t exponent_bytes;
-        std::memcpy(&exponent_bytes, p + end - 3, sizeof exponent_bytes);
-        exponent_bytes = (exponent_bytes ^ 0x30303030u) & (~std::uint32_t{0} << ((8 * (4 - exponent_digits)) & 31));
-        const std::int64_t written =
-            static_cast<std::int64_t>(four_digits_value<path>(exponent_bytes) & (0u - has_exponent));
+        std::int64_t exponent;
+#if defined(__x86_64__)
+        if constexpr (exponents_by_kind(path)) {
+            std::uint64_t exponent_fields;
+            std::memcpy(&exponent_fields, exponent_values.data() + exponent_values_offset + end - 3,
+                        sizeof exponent_fields);
+            exponent = exponent_of_kind(exponent_fields, static_cast<unsigned>(exponent_kinds >> end) & 3);
+        } else
+#endif
+        {
+            const unsigned has_exponent = end != last;
+            const unsigned sign_place = (last + 2) & 63;
+            const unsigned exponent_sign = static_cast<unsigned>(signs >> sign_place) & 1;
+            const unsigned negative_exponent = static_cast<unsigned>(m.minus >> sign_place) & has_exponent;
+            const unsigned exponent_digits = end - last - 1 - exponent_sign;
+            std::uint32_t exponent_bytes;
+            std::memcpy(&exponent_bytes, p + end - 3, sizeof exponent_bytes);
+            exponent_bytes = (exponent_bytes ^ 0x30303030u) & (~std::uint32_t{0} << ((8 * (4 - exponent_digits)) & 31));
+            const auto written = static_cast<std::int64_t>(four_digits_value(exponent_bytes) & (0u - has_exponent));
+            exponent = (written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent;
+        }
         token t;
         t.parts.negative = negative != 0;
-        t.parts.exponent = ((written ^ -static_cast<std::int64_t>(negative_exponent)) + negative_exponent) - (after & -has_point);
+        t.parts.exponent = exponent - (after & -has_point);
         const int point_gap = (32 - after) & -has_point;
 #if defined(__x86_64__) || defined(__i386__)
         if constexpr (path == vector_path::avx2)
