@@ -394,6 +394,24 @@ TEST(scientific_scan, long_texts_match_the_reader_in_any_blocks) {
     std::printf("long random texts compared: %llu\n", static_cast<unsigned long long>(count));
 }
 
+// A number of one or two bytes one separator after an exponent has that
+// exponent's digits among the few bytes before its end: they are not its own.
+// The text is long enough to be read 64 bytes at a time.
+TEST(scientific_scan, short_numbers_right_after_exponents) {
+    std::setlocale(LC_NUMERIC, "C");
+    const char* const pieces[] = {"1.5e-55,2,", "-7.25e+123 12 ", "3e4,5;",     "9.5E-7,-1,", "4e1234,0,",
+                                  "8e-0099,-33\n", "2.5e+05,7 ", "6e-7,.5,",  "1e9999,-9,"};
+    std::string text;
+    for (std::size_t round = 0; text.size() < 2000; ++round)
+        for (std::size_t i = 0; i < std::size(pieces); ++i) text += pieces[(i + round) % std::size(pieces)];
+    for (const precision p : {precision::float64, precision::float32}) {
+        tool_settings settings = scientific_double();
+        settings.precision = p;
+        const scan_outcome got = scan_in_blocks(text, {}, settings);
+        EXPECT_EQ(got.values, expected_for(text, settings).outcome.values) << (p == precision::float32 ? "float32" : "float64");
+    }
+}
+
 TEST(scientific_scan, random_texts_match_the_reader_in_any_blocks) {
     std::setlocale(LC_NUMERIC, "C");
     std::mt19937_64 random(12);
