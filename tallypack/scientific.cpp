@@ -804,8 +804,10 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
 // ---- Line ends, counted behind the windows ----------------------------------
 
 // The line feeds of 64-byte steps from q, and whether any of their bytes is
-// a carriage return. The line feeds of a step are summed in byte lanes (a
-// compare gives -1 for each), at most 255 steps before the lanes are added up.
+// a carriage return. The line feeds are summed in byte lanes (a compare
+// gives -1 for each), each lane taking 4 bytes of a step with SSE2 and 2
+// with AVX2, so the lanes are added up before they can pass 255: after 63
+// steps, or 127.
 inline std::int64_t line_feeds_sse2(const char* q, std::size_t steps, bool& returns) {
     std::int64_t feeds = 0;
 #if defined(__SSE2__)
@@ -813,7 +815,7 @@ inline std::int64_t line_feeds_sse2(const char* q, std::size_t steps, bool& retu
     const __m128i carriage_return = _mm_set1_epi8('\r');
     __m128i seen_returns = _mm_setzero_si128();
     while (steps != 0) {
-        const std::size_t run = std::min<std::size_t>(steps, 255);
+        const std::size_t run = std::min<std::size_t>(steps, 63);
         __m128i counts = _mm_setzero_si128();
         for (std::size_t i = 0; i < run; ++i, q += chunk_size) {
             for (unsigned k = 0; k < 4; ++k) {
@@ -845,7 +847,7 @@ __attribute__((target("avx2"))) inline std::int64_t line_feeds_avx2(const char* 
     __m256i seen_returns = _mm256_setzero_si256();
     __m256i sums = _mm256_setzero_si256();
     while (steps != 0) {
-        const std::size_t run = std::min<std::size_t>(steps, 255);
+        const std::size_t run = std::min<std::size_t>(steps, 127);
         __m256i counts = _mm256_setzero_si256();
         for (std::size_t i = 0; i < run; ++i, q += chunk_size) {
             const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));

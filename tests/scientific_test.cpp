@@ -224,6 +224,29 @@ TEST(scientific_rules, over_long_numbers_report_their_256th_character) {
     }
 }
 
+// Long texts of short lines, where the line ends the scan counts in bulk
+// fall at the same places of many 64-byte steps: every one of them counts.
+TEST(scientific_rules, over_long_numbers_after_thousands_of_short_lines) {
+    const tool_settings settings = scientific_double();
+    const std::string lines[] = {"-1.25e-3,4.5,67\n", "1,2\n", "-1.25e-3,4.5,6\r\n", "3.5e+7,-1.25e-3,4.5,6.75,890123\n"};
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::string text;
+        for (int i = 0; i < 3000; ++i) text += line;
+        text += "7 " + std::string(256, '1');
+        const scientific_harness::expected_scan expected = expected_for(text, settings);
+        EXPECT_EQ(expected.outcome.line, 3000) << "reference";
+        EXPECT_EQ(expected.outcome.column, 258) << "reference";
+        for (const std::size_t cut : {std::size_t{0}, std::size_t{1000}, text.size() / 2}) {
+            const scan_outcome got = scan_in_blocks(text, {cut}, settings);
+            EXPECT_EQ(got.end, scan_end::number_too_long) << "cut at " << cut;
+            EXPECT_EQ(got.line, 3000) << "cut at " << cut;
+            EXPECT_EQ(got.column, 258) << "cut at " << cut;
+            EXPECT_EQ(got.values, expected.outcome.values) << "cut at " << cut;
+        }
+    }
+}
+
 TEST(scientific_rules, the_longest_numbers_allowed) {
     const tool_settings settings = scientific_double();
     const auto value = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
