@@ -271,6 +271,38 @@ TEST(scientific_rules, the_longest_numbers_allowed) {
     }
 }
 
+// Numbers at the limits of the shape a window of numbers is converted in
+// at once (up to 19 significant digits after up to 12 leading zeros, 4
+// exponent digits), and just past them, each among numbers of that shape.
+TEST(scientific_scan, numbers_at_the_limits_of_the_window_shape) {
+    const std::string zeros_12(12, '0');
+    const std::string numbers[] = {
+        "1234567890123456789", "1.234567890123456789", "-123456789.0123456789", "12345678901234567890",
+        "18446744073709551615", "18446744073709551616", "0.00000000001234567890123456789",
+        zeros_12 + "9999999999999999999", "0" + zeros_12 + "9999999999999999999", "." + zeros_12 + "1234567890123456789",
+        "10000000000000000000000000000000", "100000000000000000000000000000000", "1e1234", "-1.5e-1234",
+        "1e10000", "2E+00001", "-2.5e-10001",
+    };
+    const std::string others = "-1.5,2.25e-3,7;+0.125 ";
+    for (const std::string& number : numbers) {
+        SCOPED_TRACE(number);
+        // Far enough from the start for the window scan to take it.
+        std::string text;
+        for (int i = 0; i < 6; ++i) text += others;
+        text += number + ",";
+        for (int i = 0; i < 4; ++i) text += others;
+        for (const precision record_precision : {precision::float64, precision::float32}) {
+            tool_settings settings = scientific_double();
+            settings.precision = record_precision;
+            const std::vector<std::uint64_t> want = expected_for(text, settings).outcome.values;
+            ASSERT_EQ(want.size(), 41u);
+            const double value = std::strtod(number.c_str(), nullptr);
+            EXPECT_EQ(want[24], bits_of(record_precision == precision::float32 ? static_cast<float>(value) : value));
+            EXPECT_EQ(scan_in_blocks(text, {}, settings).values, want);
+        }
+    }
+}
+
 // The byte on which -count stops the run, seen in the progress lines.
 TEST(scientific_rules, count_stops_on_the_byte_that_finishes_a_number) {
     struct stop_case {
