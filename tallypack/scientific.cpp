@@ -562,13 +562,13 @@ constexpr std::uint64_t exponent_weights =
 constexpr std::array<std::uint64_t, 8> exponent_kind_factors{
     0, exponent_weights, 0 - exponent_weights, 0, 0, 0, (std::uint64_t{1} << 48) - 1, 0};
 
-inline std::int64_t exponent_of_kind(std::uint64_t fields, unsigned kind) {
+inline std::int64_t exponent_of_kind(std::uint64_t fields, std::size_t kind) {
     return static_cast<std::int64_t>(fields * exponent_kind_factors[kind] + exponent_kind_factors[4 + kind]) >> 48;
 }
 
 // The 64 bytes at p as 16-bit digit values where exponent_digits has a bit
-// and 0 elsewhere, stored from values + exponent_values_offset, with 0 in the
-// 16 fields before (a token that ends early in the window reads some of them).
+// and 0 elsewhere, stored from values + exponent_values_offset (the fields
+// before are 0: a token that ends early in the window reads some of them).
 constexpr std::size_t exponent_values_offset = 16;
 
 __attribute__((target("avx2,bmi,bmi2"))) inline void store_exponent_values_avx2(const char* p,
@@ -588,12 +588,18 @@ __attribute__((target("avx2,bmi,bmi2"))) inline void store_exponent_values_avx2(
         _mm256_store_si256(to, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(digits)));
         _mm256_store_si256(to + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(digits, 1)));
     };
-    _mm256_store_si256(reinterpret_cast<__m256i*>(values), _mm256_setzero_si256());
     half(0, low_bytes);
     half(1, high_bytes);
 }
+
+// What the window scan keeps for the exponents of its windows: the fields of
+// a window's digit values, of which those before the window stay 0.
+struct exponent_scratch {
+    alignas(32) std::array<std::uint16_t, exponent_values_offset + chunk_size> values{};
+};
 #else
 constexpr bool exponents_by_kind(vector_path) { return false; }
+struct exponent_scratch {};
 #endif
 
 // The exact conversion of a significand up to 2^53 and an exponent q within
@@ -652,7 +658,8 @@ constexpr std::array<double, 2 * (single_scale_high - single_scale_low + 1)> sin
 // bytes before the window must be in the block.
 template <precision record_precision, vector_path path>
 inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t starts,
-                         std::uint64_t ends, std::uint64_t counted, window_output<record_precision>& w) {
+                         std::uint64_t ends, std::uint64_t counted, window_output<record_precision>& w,
+                         [[maybe_unused]] exponent_scratch& exponents) {
     const std::uint64_t digits = m.digits;
     const std::uint64_t points = m.points;
     const std::uint64_t signs = m.signs & tokens;
@@ -690,10 +697,9 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     // for a positive exponent there, one at the place after (a byte of no
     // token) for a negative one.
 #if defined(__x86_64__)
-    alignas(32) std::array<std::uint16_t, exponent_values_offset + chunk_size> exponent_values;
     std::uint64_t exponent_kinds = 0;
     if constexpr (exponents_by_kind(path)) {
-        store_exponent_values_avx2(p, exponent_digit_bytes, exponent_values.data());
+        store_exponent_values_avx2(p, exponent_digit_bytes, exponents.values.data());
         // From each exponent's minus sign to its end.
         const std::uint64_t negative_parts = exponent_parts & ~(exponent_parts + (m.minus & exponent_parts));
         const std::uint64_t exponent_ends = ends & exponent_parts;
@@ -744,9 +750,9 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
 #if defined(__x86_64__)
         if constexpr (exponents_by_kind(path)) {
             std::uint64_t exponent_fields;
-            std::memcpy(&exponent_fields, exponent_values.data() + exponent_values_offset + end - 3,
+            std::memcpy(&exponent_fields, exponents.values.data() + exponent_values_offset + end - 3,
                         sizeof exponent_fields);
-            exponent = exponent_of_kind(exponent_fields, static_cast<unsigned>(exponent_kinds >> end) & 3);
+            exponent = exponent_of_kind(exponent_fields, static_cast<std::size_t>(exponent_kinds >> end) & 3);
         } else
 #endif
         {
@@ -959,6 +965,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
     window_output<record_precision> w{settings, counters, out};
+    exponent_scratch exponents;
     w.refill();
     const char* const last_window = end - (chunk_size + 32);
     // The usual window reads up to 32 bytes before itself.
@@ -1036,7 +1043,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
 #if defined(__SSE2__)
         if (p >= usual_from &&
-            usual_window<record_precision, path>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w))
+            usual_window<record_precision, path>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
+                                                 exponents))
             ends = 0;
 #endif
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
