@@ -467,6 +467,34 @@ TEST(scientific_scan, short_numbers_right_after_exponents) {
     }
 }
 
+// Every byte value around numbers, signs and words in text long enough to
+// be read 64 bytes at a time: the bytes next to the ranges of digits and
+// letters (such as '/', ':', '@', '[', '`' and '{') separate, and only
+// digits, points and letters stop a sign after them.
+TEST(scientific_scan, every_byte_between_numbers_matches_the_reader) {
+    std::setlocale(LC_NUMERIC, "C");
+    const tool_settings settings = scientific_double();
+    for (unsigned b = 0; b < 256; ++b) {
+        const std::string c(1, static_cast<char>(b));
+        // Numbers alone, then with letters, then with words (which the
+        // byte scan reads), each in a text of its own so that a word does
+        // not take the numbers' windows to the byte scan too.
+        const std::string pieces[] = {
+            "12" + c + "-3.5e1" + c + "7." + c + c + "+.5 " + c + "-4" + c + "9e" + c + "5," + c + "1e-2" + c + c + "-6.25,",
+            "x" + c + "-4," + c + "-5 T" + c + "+6e" + c + "-7 ",
+            "inf" + c + "-1 " + c + "nan," + c + "infinity" + c + "2 ",
+        };
+        for (const std::string& piece : pieces) {
+            std::string text;
+            while (text.size() < 300) text += piece;
+            SCOPED_TRACE(b);
+            SCOPED_TRACE(piece);
+            const scan_outcome got = scan_in_blocks(text, {}, settings);
+            EXPECT_EQ(got.values, expected_for(text, settings).outcome.values);
+        }
+    }
+}
+
 TEST(scientific_scan, random_texts_match_the_reader_in_any_blocks) {
     std::setlocale(LC_NUMERIC, "C");
     std::mt19937_64 random(12);
