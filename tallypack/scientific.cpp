@@ -709,18 +709,18 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     const std::uint64_t mantissa_points = points & mantissas;
     // From each mantissa's first point to its end.
     const std::uint64_t after_point = mantissas & ~(mantissas + mantissa_points);
-    // A number starts with a digit, a point and a digit, or a sign and either.
-    const std::uint64_t number_starts = digits | (points & (digits >> 1));
-    // With these, an e follows a digit or point (a sign before it would be
-    // one inside the token, or at its start before no digit or point), and
-    // a token that ends with a digit or point has digits after its e and its
-    // exponent's sign.
-    std::uint64_t odd = starts & ~(number_starts | (signs & (number_starts >> 1)));
-    odd |= signs & ~(starts | (marks << 1));            // a sign inside a token
-    odd |= marks & ~exponent_parts;                    // a second e
-    odd |= points & exponent_parts;                    // a point in an exponent
-    odd |= mantissa_points & (after_point << 1);       // a second point
-    odd |= ends & ~(digits | points);                  // an end at an e or sign
+    // The last byte of each mantissa. A second e is one on its own, as the
+    // carry that made the exponent part passed it.
+    std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
+    // With a sign only first or after the e, and at most one point and none
+    // in the exponent, a token has the usual shape when it does not start
+    // with its e and both its mantissa and the token end with a digit or with
+    // a point after one: the mantissa then has a digit, there is no second e,
+    // and the exponent has digits after its e and sign.
+    std::uint64_t odd = (mantissa_lasts | ends) & ~(digits | (points & (digits << 1)));
+    odd |= starts & marks;                                   // no mantissa
+    odd |= signs & ~(starts | (marks << 1));                 // a sign inside a token
+    odd |= points & (exponent_parts | (after_point << 1));   // a point in an exponent, a second one
     const std::uint64_t exponent_digit_bytes = exponent_parts & digits;
     // A fifth exponent digit: an end with exponent digits 1 and 4 bytes
     // before it (a run of them, as the token between cannot have one).
@@ -744,7 +744,6 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         exponent_kinds = (exponent_ends & ~negative_parts) | ((exponent_ends & negative_parts) << 1);
     }
 #endif
-    std::uint64_t mantissa_lasts = mantissas & ~(mantissas >> 1);
     // Each point, or the byte after a mantissa without one.
     std::uint64_t point_places = mantissa_points | ((mantissa_lasts & ~after_point) << 1);
     // Room for every token was made sure of: the records go straight to the

@@ -303,6 +303,28 @@ TEST(scientific_scan, numbers_at_the_limits_of_the_window_shape) {
     }
 }
 
+// Tokens of every other shape, each among numbers of the usual shape, so
+// that the window it is in must be found not to be usual.
+TEST(scientific_scan, tokens_of_other_shapes_among_usual_numbers) {
+    const char* const tokens[] = {
+        ".e5", "-.e5", "-e5", "e5", "+e-5", "5e", "5e+", "5E-", ".", "-.", "-", "+", "..5", "1..2", "1.2.3",
+        "1.2.3e4", "1e5.5", "1e.5", "1e5e5", "1ee5", "1e+-5", "1e5-3", "5-3", "5+", "+-3", "--3", "1.e", "-5.",
+    };
+    const std::string others = "-1.5,2.25e-3,7;+0.125 ";
+    for (const char* token : tokens) {
+        SCOPED_TRACE(token);
+        std::string text;
+        for (int i = 0; i < 6; ++i) text += others;
+        text += std::string(token) + ",";
+        for (int i = 0; i < 4; ++i) text += others;
+        for (const precision record_precision : {precision::float64, precision::float32}) {
+            tool_settings settings = scientific_double();
+            settings.precision = record_precision;
+            EXPECT_EQ(scan_in_blocks(text, {}, settings).values, expected_for(text, settings).outcome.values);
+        }
+    }
+}
+
 // The byte on which -count stops the run, seen in the progress lines.
 TEST(scientific_rules, count_stops_on_the_byte_that_finishes_a_number) {
     struct stop_case {
