@@ -719,7 +719,9 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     // and the exponent has digits after its e and sign.
     std::uint64_t odd = (mantissa_lasts | ends) & ~(digits | (points & (digits << 1)));
     odd |= starts & marks;                                   // no mantissa
-    odd |= signs & ~(starts | (marks << 1));                 // a sign inside a token
+    // A sign after a digit, point or letter is no token byte: one inside a
+    // token that is not after its e is after another sign.
+    odd |= signs & (signs << 1);
     odd |= points & (exponent_parts | (after_point << 1));   // a point in an exponent, a second one
     const std::uint64_t exponent_digit_bytes = exponent_parts & digits;
     // A fifth exponent digit: an end with exponent digits 1 and 4 bytes
