@@ -609,19 +609,36 @@ inline std::int64_t exponent_of_kind(std::uint64_t fields, std::size_t kind) {
 // before are 0: a token that ends early in the window reads some of them).
 constexpr std::size_t exponent_values_offset = 16;
 
+// The constants of the digit fields, which are read from memory as the
+// marks' are: each byte's bit in its byte of a mask, and '0'.
+struct alignas(32) exponent_constant_bytes {
+    unsigned char rows[2][32];
+};
+
+constexpr exponent_constant_bytes exponent_constants = [] {
+    exponent_constant_bytes table{};
+    for (unsigned i = 0; i < 32; ++i) {
+        table.rows[0][i] = static_cast<unsigned char>(1u << (i % 8));
+        table.rows[1][i] = '0';
+    }
+    return table;
+}();
+
 __attribute__((target("avx2,bmi,bmi2"))) inline void store_exponent_values_avx2(const char* p,
                                                                             std::uint64_t exponent_digits,
                                                                             std::uint16_t* values) {
+    const auto* constants = reinterpret_cast<const __m256i*>(exponent_constants.rows);
+    __asm__("" : "+r"(constants));
     // Each byte takes the mask byte its bit is in, and keeps the bit alone.
     const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(exponent_digits));
-    const __m256i selected = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i selected = constants[0];
     const __m256i low_bytes = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
                                                2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i high_bytes = _mm256_add_epi8(low_bytes, _mm256_set1_epi8(4));
     const auto half = [&](unsigned i, __m256i which) __attribute__((target("avx2"))) {
         const __m256i kept = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, which), selected), selected);
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-        const __m256i digits = _mm256_and_si256(_mm256_xor_si256(bytes, _mm256_set1_epi8('0')), kept);
+        const __m256i digits = _mm256_and_si256(_mm256_xor_si256(bytes, constants[1]), kept);
         __m256i* const to = reinterpret_cast<__m256i*>(values + exponent_values_offset + 32 * i);
         _mm256_store_si256(to, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(digits)));
         _mm256_store_si256(to + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(digits, 1)));
