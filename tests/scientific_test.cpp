@@ -412,6 +412,9 @@ std::string random_long_text(std::mt19937_64& random) {
         }
         text += separators[below(random, std::size(separators))];
     }
+    // Now and then an over-long number at the end, whose report gives the
+    // line and column the line ends before it make.
+    if (random() % 4 == 0) text += std::string(256 + below(random, 8), '3');
     return text;
 }
 
