@@ -968,6 +968,60 @@ inline std::uint64_t line_end_marks_sse2(const char* q) {
     return marks;
 }
 
+// The line feeds and the carriage returns of the 32 bytes at q, as two masks.
+struct line_end_halves {
+    std::uint32_t feeds;
+    std::uint32_t returns;
+};
+
+inline line_end_halves line_ends_of_32_sse2(const char* q) {
+    line_end_halves h{0, 0};
+#if defined(__SSE2__)
+    for (unsigned k = 0; k < 2; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+        h.feeds |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))) << (16 * k);
+        h.returns |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))) << (16 * k);
+    }
+#else
+    for (unsigned i = 0; i < 32; ++i) {
+        if (q[i] == '\n') h.feeds |= std::uint32_t{1} << i;
+        if (q[i] == '\r') h.returns |= std::uint32_t{1} << i;
+    }
+#endif
+    return h;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline line_end_halves line_ends_of_32_avx2(const char* q) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))))};
+}
+#endif
+
+// The line ends of fewer than 64 bytes from `from` to `to`, from marks of 32
+// bytes at a time (the 31 bytes after `to` must be readable): the window
+// scan's byte scans and reports come often in some texts, each after a few
+// bytes not yet counted. Out of line, as the window loop is faster without
+// its code.
+template <vector_path path>
+[[gnu::noinline]] void count_few_line_ends(block_position& position, const char* from, const char* to) {
+    std::uint64_t ends = 0;
+    for (unsigned k = 0; k < 2 && from + 32 * k < to; ++k) {
+        line_end_halves h;
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (path == vector_path::avx2)
+            h = line_ends_of_32_avx2(from + 32 * k);
+        else
+#endif
+            h = line_ends_of_32_sse2(from + 32 * k);
+        const auto left = static_cast<std::size_t>(to - (from + 32 * k));
+        const std::uint32_t in = left >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << left) - 1;
+        ends |= static_cast<std::uint64_t>((h.feeds | h.returns) & in) << (32 * k);
+    }
+    position.line_ends_in(from, ends);
+}
+
 // Counts the line ends from `from` to `to` into the position, as line_end_at
 // would one byte at a time. The window scan calls it only when a position is
 // needed (a byte scan, a report, its end), so that the windows themselves do
@@ -977,6 +1031,10 @@ inline std::uint64_t line_end_marks_sse2(const char* q) {
 template <vector_path path>
 void count_line_ends(block_position& position, const char* from, const char* to) {
     if (from >= to) return;
+    if (to - from < static_cast<std::ptrdiff_t>(chunk_size)) {
+        count_few_line_ends<path>(position, from, to);
+        return;
+    }
     const auto steps = static_cast<std::size_t>(to - from) / chunk_size;
     bool returns = false;
     std::int64_t feeds;
