@@ -801,7 +801,8 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         const int has_point = after >= 0;
         const int digit_count = static_cast<int>(last - first + 1) - has_point;
         // The exponent: e at last + 1, an optional sign, 1 to 4 digits to the
-        // end, read from the 4 bytes that end there.
+        // end, read from the 4 fields (or, without them, the 4 bytes) that
+        // end there.
         std::int64_t exponent;
 #if defined(__x86_64__)
         if constexpr (exponents_by_kind(path)) {
