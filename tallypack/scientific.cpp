@@ -600,10 +600,6 @@ constexpr std::uint64_t exponent_weights =
 constexpr std::array<std::uint64_t, 8> exponent_kind_factors{
     0, exponent_weights, 0 - exponent_weights, 0, 0, 0, (std::uint64_t{1} << 48) - 1, 0};
 
-inline std::int64_t exponent_of_kind(std::uint64_t fields, std::size_t kind) {
-    return static_cast<std::int64_t>(fields * exponent_kind_factors[kind] + exponent_kind_factors[4 + kind]) >> 48;
-}
-
 // The 64 bytes at p as 16-bit digit values where exponent_digits has a bit
 // and 0 elsewhere, stored from values + exponent_values_offset (the fields
 // before are 0: a token that ends early in the window reads some of them).
@@ -700,6 +696,25 @@ constexpr std::array<double, 2 * (single_scale_high - single_scale_low + 1)> sin
     }
     return table;
 }();
+
+#if defined(__x86_64__)
+// The tables each token of the usual window reads, side by side, so that one
+// address serves both.
+struct usual_window_tables {
+    std::array<double, 2 * (single_scale_high - single_scale_low + 1)> single_signed_scales;
+    std::array<std::uint64_t, 8> exponent_kind_factors;
+};
+constexpr usual_window_tables window_tables{single_signed_scales, exponent_kind_factors};
+
+inline std::int64_t exponent_of_kind(std::uint64_t fields, std::size_t kind) {
+    const std::array<std::uint64_t, 8>& factors = window_tables.exponent_kind_factors;
+    return static_cast<std::int64_t>(fields * factors[kind] + factors[4 + kind]) >> 48;
+}
+
+inline double single_signed_scale(std::size_t i) { return window_tables.single_signed_scales[i]; }
+#else
+inline double single_signed_scale(std::size_t i) { return single_signed_scales[i]; }
+#endif
 
 // A window of tokens of the usual shape only, all at once. The shapes are
 // checked for every token of the window with whole-window masks; then each
@@ -845,7 +860,7 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
             // is far enough from every halfway point between two floats.
             const auto scale = static_cast<std::size_t>(
                 std::clamp(t.parts.exponent, single_scale_low, single_scale_high) - single_scale_low);
-            const double near = exact_whole(t.parts.significand) * single_signed_scales[2 * scale + t.negative];
+            const double near = exact_whole(t.parts.significand) * single_signed_scale(2 * scale + t.negative);
             const float low = static_cast<float>(near * (1 - single_margin));
             const float high = static_cast<float>(near * (1 + single_margin));
             if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) &&
