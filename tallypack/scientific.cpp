@@ -281,7 +281,7 @@ struct block_scan {
 struct window_marks {
     std::uint64_t tokens;   // digits, points, signs, e and E
     std::uint64_t digits;
-    std::uint64_t zeros;    // the digit 0
+    std::uint64_t zeros;    // the digit 0, marked only for a window taken token by token
     std::uint64_t points;
     std::uint64_t signs;
     std::uint64_t letters;  // the ASCII letters but e and E
@@ -305,7 +305,6 @@ inline window_marks mark_window(const char* p) {
         const __m128i folded = _mm_or_si128(bytes, lower);
         const __m128i digits = _mm_cmpgt_epi8(above_digits, _mm_sub_epi8(bytes, digit_shift));
         const __m128i points = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
-        const __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'));
         // Only e and E fold to e.
         const __m128i exponents = _mm_cmpeq_epi8(folded, _mm_set1_epi8('e'));
         const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
@@ -316,7 +315,6 @@ inline window_marks mark_window(const char* p) {
         const unsigned shift = 16 * i;
         m.tokens |= gather(tokens) << shift;
         m.digits |= gather(digits) << shift;
-        m.zeros |= gather(zeros) << shift;
         m.points |= gather(points) << shift;
         m.signs |= gather(signs) << shift;
         m.letters |= gather(letters) << shift;
@@ -329,7 +327,6 @@ inline window_marks mark_window(const char* p) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         if (f & token_flags) m.tokens |= bit;
         if (f & digit_flag) m.digits |= bit;
-        if (p[i] == '0') m.zeros |= bit;
         if (f & point_flag) m.points |= bit;
         if (f & sign_flag) m.signs |= bit;
         if ((f & letter_flag) && !(f & exponent_flag)) m.letters |= bit;
@@ -338,6 +335,24 @@ inline window_marks mark_window(const char* p) {
     }
 #endif
     return m;
+}
+
+// The digits 0 of the 64 bytes at p, marked apart from the rest: only a
+// window that goes token by token needs them, for the leading zeros.
+inline std::uint64_t zero_marks(const char* p) {
+    std::uint64_t zeros = 0;
+#if defined(__SSE2__)
+    for (unsigned i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')))))
+                 << (16 * i);
+    }
+#else
+    for (unsigned i = 0; i < chunk_size; ++i)
+        if (p[i] == '0') zeros |= std::uint64_t{1} << i;
+#endif
+    return zeros;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -352,7 +367,6 @@ enum mark_constant : unsigned {
     letter_shift,   // the same for the small letters
     last_letter,
     point_byte,
-    zero_byte,
     exponent_byte,
     minus_byte,
     plus_byte,
@@ -368,7 +382,7 @@ constexpr mark_constant_bytes mark_constants = [] {
     const unsigned char values[mark_constant_count] = {
         0x20, static_cast<unsigned char>(256 - ('0' + 128)), static_cast<unsigned char>(-128 + 9 + 256),
         static_cast<unsigned char>(256 - ('a' + 128)), static_cast<unsigned char>(-128 + 25 + 256),
-        '.', '0', 'e', '-', '+'};
+        '.', 'e', '-', '+'};
     for (unsigned k = 0; k < mark_constant_count; ++k)
         for (unsigned char& b : table.rows[k]) b = values[k];
     return table;
@@ -388,7 +402,6 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
         const __m256i folded = _mm256_or_si256(bytes, k[lower_case]);
         const __m256i other_than_digits = _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, k[digit_shift]), k[last_digit]);
         const __m256i points = _mm256_cmpeq_epi8(bytes, k[point_byte]);
-        const __m256i zeros = _mm256_cmpeq_epi8(bytes, k[zero_byte]);
         const __m256i exponents = _mm256_cmpeq_epi8(folded, k[exponent_byte]);
         const __m256i minus = _mm256_cmpeq_epi8(bytes, k[minus_byte]);
         const __m256i signs = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, k[plus_byte]));
@@ -400,7 +413,6 @@ __attribute__((target("avx2,bmi,bmi2"))) inline window_marks mark_window_avx2(co
         const unsigned shift = 32 * i;
         m.tokens |= gather(gaps) << shift;
         m.digits |= gather(other_than_digits) << shift;
-        m.zeros |= gather(zeros) << shift;
         m.points |= gather(points) << shift;
         m.signs |= gather(signs) << shift;
         m.letters |= gather(other_than_letters) << shift;
@@ -1185,6 +1197,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                                                  exponents))
             ends = 0;
 #endif
+        // The zeros, which only the token by token scan needs.
+        if (ends != 0) m.zeros = zero_marks(p);
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
             const unsigned start = lowest_bit(starts);
             const unsigned length = lowest_bit(ends) + 1 - start;
