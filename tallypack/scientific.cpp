@@ -715,8 +715,11 @@ constexpr std::array<double, 2 * (single_scale_high - single_scale_low + 1)> sin
 struct usual_window_tables {
     std::array<double, 2 * (single_scale_high - single_scale_low + 1)> single_signed_scales;
     std::array<std::uint64_t, 8> exponent_kind_factors;
+    std::array<double, 2 * (2 * largest_exact_power + 1)> exact_signed_factors;
+    std::array<double, 2 * largest_exact_power + 1> exact_divisors;
 };
-constexpr usual_window_tables window_tables{single_signed_scales, exponent_kind_factors};
+constexpr usual_window_tables window_tables{single_signed_scales, exponent_kind_factors, exact_signed_factors,
+                                            exact_divisors};
 
 inline std::int64_t exponent_of_kind(std::uint64_t fields, std::size_t kind) {
     const std::array<std::uint64_t, 8>& factors = window_tables.exponent_kind_factors;
@@ -724,8 +727,12 @@ inline std::int64_t exponent_of_kind(std::uint64_t fields, std::size_t kind) {
 }
 
 inline double single_signed_scale(std::size_t i) { return window_tables.single_signed_scales[i]; }
+inline double exact_signed_factor(std::size_t i) { return window_tables.exact_signed_factors[i]; }
+inline double exact_divisor(std::size_t i) { return window_tables.exact_divisors[i]; }
 #else
 inline double single_signed_scale(std::size_t i) { return single_signed_scales[i]; }
+inline double exact_signed_factor(std::size_t i) { return exact_signed_factors[i]; }
+inline double exact_divisor(std::size_t i) { return exact_divisors[i]; }
 #endif
 
 // A window of tokens of the usual shape only, all at once. The shapes are
@@ -886,7 +893,7 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
         double value;
         if (t.parts.significand <= largest_exact_integer && scale_index < exact_divisors.size()) [[likely]] {
             const auto scale = static_cast<std::size_t>(scale_index);
-            value = exact_whole(t.parts.significand) * exact_signed_factors[2 * scale + t.negative] / exact_divisors[scale];
+            value = exact_whole(t.parts.significand) * exact_signed_factor(2 * scale + t.negative) / exact_divisor(scale);
         } else if (!quick_decimal_value(t.parts, value)) [[unlikely]] {
             value = decimal_number_value(p + t.start, t.end + 1 - t.start);
         }
