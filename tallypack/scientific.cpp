@@ -439,6 +439,21 @@ inline bool spells_word(const char* p) {
     return ends_at(3) || (is(3, 'i') && is(4, 'n') && is(5, 'i') && is(6, 't') && is(7, 'y') && ends_at(8));
 }
 
+// Whether the 64 bytes at p hold a whole word: i, I, n or N after a byte
+// that is neither letter nor digit, spelling inf, infinity or nan. letters
+// marks the letters but e and E, joining the bytes a word cannot follow
+// (digits and every letter), and first_joined is 1 when the byte before p
+// is one of them. Only the letters after another byte are looked at. Out of
+// line: the window loop measured faster without its code.
+[[gnu::noinline]] bool has_whole_word(const char* p, std::uint64_t letters, std::uint64_t joining,
+                                      std::uint64_t first_joined) {
+    for (std::uint64_t firsts = letters & ~((joining << 1) | first_joined); firsts != 0; firsts &= firsts - 1) {
+        const unsigned k = lowest_bit(firsts);
+        if ((flags_of(static_cast<unsigned char>(p[k])) & word_start_flag) && spells_word(p + k)) return true;
+    }
+    return false;
+}
+
 // The integer of 1 to 4 exponent digits at p (4 bytes are read).
 inline std::int64_t short_exponent(const char* p, unsigned length) {
     std::uint32_t w;
@@ -1157,16 +1172,10 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         const std::uint64_t sign_blockers = ((m.digits | m.points | m.letters) << 1) | sign_blocked_first;
         const std::uint64_t tokens = m.tokens & ~(m.signs & sign_blockers);
         if (m.letters != 0) [[unlikely]] {
-            // A whole word needs the byte scan: i, I, n or N after a byte that
-            // is neither letter nor digit, spelling inf, infinity or nan.
-            bool words = false;
-            for (std::uint64_t letters = m.letters; letters != 0; letters &= letters - 1) {
-                const unsigned k = lowest_bit(letters);
-                const unsigned char before = byte_before(p + k);
-                if ((flags_of(static_cast<unsigned char>(p[k])) & word_start_flag) && !(flags_of(before) & joins_word))
-                    words = words || spells_word(p + k);
-            }
-            if (words) {
+            // A whole word needs the byte scan. The byte before the window
+            // joins a word when it stops a sign, as a byte of no token does
+            // only if it is a letter.
+            if (has_whole_word(p, m.letters, m.digits | m.letters | m.exponents, sign_blocked_first)) {
                 w.sync();
                 scanner.previous = byte_before(p);
                 count_lines_to(p);
