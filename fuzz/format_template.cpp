@@ -65,7 +65,7 @@ void check_batches(const format_template& parsed, double value) {
     std::memcpy(&bits[1], &single, sizeof single);
     for (std::size_t i = 2; i < batch_size; ++i)
         bits[i] = (i % 2 == 0 ? bits[0] : bits[1]) ^ (i < 8 ? std::uint64_t{1} << 63 : std::uint64_t{i} << (i * 3));
-    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+    for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
         fixed_digit_batch fixed;
         significant_digit_batch digits;

@@ -129,7 +129,7 @@ void check_scientific(const std::string& text, const tool_settings& settings,
     const scientific_harness::expected_scan expected = scientific_harness::expected_for(text, settings);
     const scientific_harness::scan_outcome& want = expected.outcome;
     for (const bool given_blocks : {true, false}) {
-        for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+        for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
             if (!runs_vector_path(path)) continue;
             run_counters counters;
             output_buffer out{nullptr, output, 0, false};
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const expected_scan want = scan_model::scan_text(text, settings);
     // Every vector path the processor runs.
-    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+    for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
         expect_same(scan_in_blocks(text, settings, lengths, output, path), want, "records from the given blocks");
         expect_same(scan_in_blocks(text, settings, {}, output, path), want, "records from one block");

@@ -1,18 +1,16 @@
 #include "vector_path.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <string_view>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if TALLY_HAS_AVX2
 #include <cpuid.h>
 #endif
 
 namespace tally {
 
-#if defined(__x86_64__) || defined(__i386__)
 namespace {
 
+#if TALLY_HAS_AVX2
 // The register state the operating system saves (XCR0): AVX needs the SSE
 // and AVX halves of the vector registers, bits 1 and 2.
 std::uint64_t saved_register_state() {
@@ -22,32 +20,43 @@ std::uint64_t saved_register_state() {
     return (std::uint64_t{high} << 32) | low;
 }
 
-}  // namespace
-#endif
-
 // Asked of the processor itself with cpuid, not through the compiler's
 // library of processor models, whose tables and code a run would otherwise
 // map into memory.
-vector_path widest_vector_path() {
-#if defined(__x86_64__) || defined(__i386__)
+bool processor_has_avx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return vector_path::sse2;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
     const bool os_saves_avx = ((c >> 27) & 1) != 0 && ((c >> 28) & 1) != 0 && (saved_register_state() & 6) == 6;
-    if (!os_saves_avx || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return vector_path::sse2;
+    if (!os_saves_avx || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     const bool avx2 = ((b >> 5) & 1) != 0;
     const bool bmi = ((b >> 3) & 1) != 0;
     const bool bmi2 = ((b >> 8) & 1) != 0;
-    if (avx2 && bmi && bmi2) return vector_path::avx2;
+    return avx2 && bmi && bmi2;
+}
 #endif
-    return vector_path::sse2;
+
+}  // namespace
+
+bool runs_vector_path(vector_path path) {
+    switch (path) {
+    case vector_path::portable:
+        return true;
+    case vector_path::avx2:
+#if TALLY_HAS_AVX2
+        static const bool avx2 = processor_has_avx2();
+        return avx2;
+#else
+        return false;
+#endif
+    }
+    return false;
 }
 
 vector_path chosen_vector_path() {
     static const vector_path chosen = [] {
-        const vector_path widest = widest_vector_path();
-        const char* setting = std::getenv("TALLY_VECTOR_PATH");
-        if (setting != nullptr && std::string_view(setting) == "sse2") return vector_path::sse2;
-        return widest;
+        for (const vector_path path : best_first_paths)
+            if (path <= widest_allowed_path && runs_vector_path(path)) return path;
+        return vector_path::portable;
     }();
     return chosen;
 }

@@ -282,9 +282,9 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
     const scan_end windows =
         settings.precision == precision::float32
             ? (avx2 ? scan_windows<precision::float32, vector_path::avx2>(scan, settings, counters, out, p, resume)
-                    : scan_windows<precision::float32, vector_path::sse2>(scan, settings, counters, out, p, resume))
+                    : scan_windows<precision::float32, vector_path::portable>(scan, settings, counters, out, p, resume))
             : (avx2 ? scan_windows<precision::float64, vector_path::avx2>(scan, settings, counters, out, p, resume)
-                    : scan_windows<precision::float64, vector_path::sse2>(scan, settings, counters, out, p, resume));
+                    : scan_windows<precision::float64, vector_path::portable>(scan, settings, counters, out, p, resume));
     if (windows != scan_end::more) return windows;
     return scan_bytes(scan, settings, counters, out, resume);
 }

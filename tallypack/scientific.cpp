@@ -1263,7 +1263,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
 template <precision record_precision>
 scan_end scan_windows_sse2(block_scan& scan, const tool_settings& settings, run_counters& counters,
                            output_buffer& out, const char*& p, const char* end) {
-    return scan_windows<record_precision, vector_path::sse2>(scan, settings, counters, out, p, end);
+    return scan_windows<record_precision, vector_path::portable>(scan, settings, counters, out, p, end);
 }
 
 #if defined(__x86_64__) || defined(__i386__)

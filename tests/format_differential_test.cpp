@@ -424,11 +424,11 @@ void compare_batches(std::mt19937_64& random, vector_path path, bool significant
 
 TEST(format_value, batches_print_what_snprintf_prints_on_every_vector_path) {
     const std::uint64_t count = sharded_run::case_count("TALLY_BATCH_PATH_COUNT", 200000);
-    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+    for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
         for (const bool significant : {false, true}) {
             if (significant && !has_short_significant_digits) continue;  // a 32-bit build
-            const char* const name = path == vector_path::avx2 ? "avx2" : "sse2";
+            const char* const name = path == vector_path::avx2 ? "avx2" : "portable";
             const std::vector<path_result> results = sharded_run::run<path_result>(
                 count, [path, significant](std::mt19937_64& random, std::uint64_t share, path_result& result) {
                     compare_batches(random, path, significant, share, result);

@@ -38,12 +38,12 @@ using sharded_run::bits_of;
 // The vector paths this processor runs, each of which the scans are held
 // against the same references.
 std::vector<vector_path> runnable_paths() {
-    std::vector<vector_path> paths{vector_path::sse2};
+    std::vector<vector_path> paths{vector_path::portable};
     if (runs_vector_path(vector_path::avx2)) paths.push_back(vector_path::avx2);
     return paths;
 }
 
-const char* path_name(vector_path path) { return path == vector_path::avx2 ? "avx2" : "sse2"; }
+const char* path_name(vector_path path) { return path == vector_path::avx2 ? "avx2" : "portable"; }
 
 // ---- Digit runs -----------------------------------------------------------
 

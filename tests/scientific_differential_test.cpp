@@ -226,7 +226,7 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
         std::vector<char> records;
     };
     std::vector<scan> scans;
-    for (const vector_path path : {vector_path::sse2, vector_path::avx2}) {
+    for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
         for (const precision record_precision : {precision::float64, precision::float32}) {
             const bool single = record_precision == precision::float32;
@@ -242,7 +242,7 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
                 result.differences.push_back({"(batch)", "record count", double(size), double(out.used)});
                 return;
             }
-            const char* name = path == vector_path::sse2 ? (single ? "scan to float32 (SSE2)" : "scan (SSE2)")
+            const char* name = path == vector_path::portable ? (single ? "scan to float32 (portable)" : "scan (portable)")
                                                          : (single ? "scan to float32 (AVX2)" : "scan (AVX2)");
             scans.push_back({name, record_precision, std::move(output_bytes)});
         }

@@ -135,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(cases, tallyout_run, testing::ValuesIn(print_cases), ta
 // kind (some out of the batches' reach, so printed one by one between the
 // others), with line ends, literals, padding and a
 // value window, the output well past the size of one output buffer. The
-// text must be snprintf's on every vector path the setting can choose.
-TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
+// text must be snprintf's on the path the tools take (the suite runs again with
+// tools capped at the portable path).
+TEST(batches, print_what_snprintf_prints) {
     std::mt19937_64 random(11);
     std::vector<float> values;
     for (int i = 0; i < 30000; ++i) {
@@ -161,8 +162,7 @@ TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
         {"%.19g,", {}},
         {"%-+27.17e|", {"-linelength", "5"}},
     };
-    for (const char* path : {"sse2", "avx2"}) {
-        ASSERT_EQ(setenv("TALLY_VECTOR_PATH", path, 1), 0);
+    {
         for (const auto& [format, options] : runs) {
             std::vector<std::string> arguments = {"-silent", "-format", format};
             arguments.insert(arguments.end(), options.begin(), options.end());
@@ -186,17 +186,16 @@ TEST(batches, print_what_snprintf_prints_on_every_vector_path) {
                 if (line_length <= 0) ++written;
             }
             const tally_test::tool_run printed = run_tool({TALLYOUT_PATH, arguments, records, "", ""});
-            EXPECT_EQ(printed.exit_status, 0) << path << " " << format;
-            EXPECT_TRUE(printed.standard_output == expected) << path << " " << format;
+            EXPECT_EQ(printed.exit_status, 0) << format;
+            EXPECT_TRUE(printed.standard_output == expected) << format;
         }
     }
-    ASSERT_EQ(unsetenv("TALLY_VECTOR_PATH"), 0);
 }
 
 // The same for float64 records, whose %e and %g of up to 17 digits each have
 // a batch layout of their own: magnitudes from 1e-6 to 1e8 (the fixed and
 // the exponent forms of %g, both sides of 1), with any bits now and then.
-TEST(batches, print_doubles_as_snprintf_does_on_every_vector_path) {
+TEST(batches, print_doubles_as_snprintf_does) {
     std::mt19937_64 random(13);
     std::vector<double> values;
     for (int i = 0; i < 30000; ++i) {
@@ -207,8 +206,7 @@ TEST(batches, print_doubles_as_snprintf_does_on_every_vector_path) {
         values.push_back(value);
     }
     const std::string records(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
-    for (const char* path : {"sse2", "avx2"}) {
-        ASSERT_EQ(setenv("TALLY_VECTOR_PATH", path, 1), 0);
+    {
         for (const std::string format : {"%.17g ", "%g,", "%+.12G|", "%e ", "%-+24.16E|", "%.17e "}) {
             std::string expected;
             char field[64];
@@ -218,11 +216,10 @@ TEST(batches, print_doubles_as_snprintf_does_on_every_vector_path) {
             }
             const tally_test::tool_run printed =
                 run_tool({TALLYOUT_PATH, {"-silent", "-double", "-format", format}, records, "", ""});
-            EXPECT_EQ(printed.exit_status, 0) << path << " " << format;
-            EXPECT_TRUE(printed.standard_output == expected) << path << " " << format;
+            EXPECT_EQ(printed.exit_status, 0) << format;
+            EXPECT_TRUE(printed.standard_output == expected) << format;
         }
     }
-    ASSERT_EQ(unsetenv("TALLY_VECTOR_PATH"), 0);
 }
 
 // Text through tallypack and back through tallyout: every number's double
