@@ -51,6 +51,7 @@ struct tool_settings {
     const char* format = "%f ";
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
+    std::int64_t jobs = 1;    // threads asked for by "-jobs"; 1 or less: one
 };
 
 struct run_counters {

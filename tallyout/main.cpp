@@ -1,5 +1,6 @@
 // tallyout: prints raw single- or double-precision records as text through
 // a printf template.
+#include "pieces.h"
 #include "print.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr option_entry print_options[] = {
     line_length_option,
     seek_option,
     count_option,
+    jobs_option,
 };
 
 constexpr std::string_view print_usage =
@@ -29,7 +31,8 @@ constexpr std::string_view print_usage =
     "If linelength is given, a \\n is added after that number of elements \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    "  -jobs N          N threads; 0: one per processor\n";
 
 }  // namespace
 

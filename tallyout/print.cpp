@@ -196,10 +196,43 @@ run_end print_fast_records(const tool_settings& settings, const format_template&
 
 }  // namespace
 
-run_end print_records(const tool_settings& settings, const format_template& parsed,
-                      run_counters& counters, output_buffer& out) {
+run_end print_block(const tool_settings& settings, const format_template& parsed, vector_path path,
+                    run_counters& counters, output_buffer& out, const char* records, std::size_t whole,
+                    std::int64_t& until_line_end, bool& stopped) {
     const std::size_t size = record_size(settings.precision);
     const auto record_bytes = static_cast<std::int64_t>(size);
+    std::size_t at = 0;
+    if (const run_end ended =
+            print_fast_records(settings, parsed, path, counters, out, records, whole, until_line_end, at))
+        return ended;
+    for (; at < whole; at += size) {
+        counters.bytes_consumed += record_bytes;
+        advance_progress(settings, counters);
+        counters.values_taken += 1;
+        const verdict v = window_verdict(settings, counters);
+        if (v == verdict::stop) {
+            stopped = true;
+            return std::nullopt;
+        }
+        if (v == verdict::skip) continue;
+        if (!format_value(parsed, decode_record(records + at, settings.precision), out)) {
+            flush_output(out);  // keeps the values before it, unless the output failed
+            return report_write_error(settings);
+        }
+        counters.values_written += 1;
+        if (until_line_end != 0 && --until_line_end == 0) {
+            if (!append_output(out, "\n", 1)) return report_write_error(settings);
+            until_line_end = settings.line_length;
+        }
+    }
+    return std::nullopt;
+}
+
+run_end print_records(const tool_settings& settings, const format_template& parsed,
+                      run_counters& counters, output_buffer& out) {
+    if (run_end ended; settings.jobs != 1 && print_records_jobs(settings, parsed, counters, out, ended))
+        return ended;
+    const std::size_t size = record_size(settings.precision);
     // Values still to print before the next line feed; 0 when lines are off.
     std::int64_t until_line_end = settings.line_length > 0 ? settings.line_length : 0;
 
@@ -212,27 +245,11 @@ run_end print_records(const tool_settings& settings, const format_template& pars
         const read_result got = read_block(settings, block.data() + kept, wanted);
         const std::size_t available = kept + got.size;
         const std::size_t whole = available - available % size;
-        std::size_t at = 0;
-        if (const run_end ended = print_fast_records(settings, parsed, path, counters, out, block.data(),
-                                                     whole, until_line_end, at))
+        bool stopped = false;
+        if (const run_end ended =
+                print_block(settings, parsed, path, counters, out, block.data(), whole, until_line_end, stopped))
             return ended;
-        for (; at < whole; at += size) {
-            counters.bytes_consumed += record_bytes;
-            advance_progress(settings, counters);
-            counters.values_taken += 1;
-            const verdict v = window_verdict(settings, counters);
-            if (v == verdict::stop) return std::nullopt;
-            if (v == verdict::skip) continue;
-            if (!format_value(parsed, decode_record(block.data() + at, settings.precision), out)) {
-                flush_output(out);  // keeps the values before it, unless the output failed
-                return report_write_error(settings);
-            }
-            counters.values_written += 1;
-            if (until_line_end != 0 && --until_line_end == 0) {
-                if (!append_output(out, "\n", 1)) return report_write_error(settings);
-                until_line_end = settings.line_length;
-            }
-        }
+        if (stopped) return std::nullopt;
         kept = available - whole;
         std::memmove(block.data(), block.data() + whole, kept);
         if (got.failed) return end_after_read_failure(settings, out);

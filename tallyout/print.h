@@ -6,6 +6,7 @@
 
 #include "fields.h"
 #include "tally.h"
+#include "vector_path.h"
 
 namespace tally {
 
@@ -67,6 +68,20 @@ int report_refused_template(std::string_view text);
 // than INT_MAX characters), in which case nothing of the value is appended
 // and what came before can still be flushed.
 bool format_value(const format_template& parsed, double value, output_buffer& out);
+
+// The whole records of a block through the window and the template, with
+// progress after each; stopped is set when the window stops the run. Empty
+// to go on, else the exit status (a write error, reported).
+run_end print_block(const tool_settings& settings, const format_template& parsed, vector_path path,
+                    run_counters& counters, output_buffer& out, const char* records, std::size_t whole,
+                    std::int64_t& until_line_end, bool& stopped);
+
+// The record loop on several threads for "-jobs N"; false, having read
+// nothing, when the run takes one thread (N of 1 or less, a template whose
+// fields can be too long for a piece, or no threads to be had). Sets ended
+// as print_records gives it.
+bool print_records_jobs(const tool_settings& settings, const format_template& parsed, run_counters& counters,
+                        output_buffer& out, run_end& ended);
 
 // The record loop over the whole input, up to the end of the run: empty when
 // the run goes on to its normal end, else the exit status.

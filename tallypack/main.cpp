@@ -1,6 +1,7 @@
 // tallypack: picks every number out of a text and writes them as raw
 // single- or double-precision records.
 #include "pack.h"
+#include "pieces.h"
 #include "scientific.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr option_entry scientific_option{"-scientific", false, "", set_scientifi
 constexpr option_entry pack_options[] = {
     single_option, double_option, silent_option, scientific_option,
     input_option,  output_option, seek_option,   count_option,
+    jobs_option,
 };
 
 constexpr std::string_view pack_usage =
@@ -22,7 +24,8 @@ constexpr std::string_view pack_usage =
     "stdout (or outfile). Starts a new number each time it hits a non numeric char. \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    "  -jobs N          N threads; 0: one per processor\n";
 
 }  // namespace
 

@@ -58,6 +58,7 @@ run_end pack_with(const tool_settings& settings, run_counters& counters, output_
 }  // namespace
 
 run_end pack_text(const tool_settings& settings, run_counters& counters, output_buffer& out) {
+    if (run_end ended; settings.jobs != 1 && pack_text_jobs(settings, counters, out, ended)) return ended;
     if (settings.scientific) return pack_with<scientific_scanner>(settings, counters, out);
     return pack_with<number_scanner>(settings, counters, out);
 }

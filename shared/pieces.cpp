@@ -1,0 +1,452 @@
+// The pieces of "-jobs N": a reader that cuts the input, workers that read
+// (from a file) and convert the pieces and write them at their place in a
+// regular output file, and the main thread, which takes the converted
+// pieces in input order. One lock guards the pieces' stages; the bytes of a
+// piece belong to one thread at a time, handed on under that lock.
+#include "pieces.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+namespace tally {
+
+bool set_jobs(tool_settings& settings, const char* value) {
+    settings.jobs = parse_numeric_value(value);
+    return true;
+}
+
+int thread_count(std::int64_t jobs) {
+    constexpr std::int64_t most = 256;
+    if (jobs == 0) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+        return static_cast<int>(std::min<std::int64_t>(CPU_COUNT(&allowed), most));
+    }
+    if (jobs <= 1) return 1;
+    return static_cast<int>(std::min(jobs, most));
+}
+
+namespace {
+
+bool regular_file(int descriptor) {
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Room after a piece's bytes that the scans may read (they read whole
+// words and vectors near the end of what they are given).
+constexpr std::size_t input_padding = 64;
+
+}  // namespace
+
+bool input_is_regular_file(const tool_settings& settings) {
+    return regular_file(fileno(settings.input));
+}
+
+bool output_is_regular_file(const tool_settings& settings) {
+    const int descriptor = fileno(settings.output);
+    const int flags = fcntl(descriptor, F_GETFL);
+    return regular_file(descriptor) && flags >= 0 && (flags & O_APPEND) == 0 &&
+           lseek(descriptor, 0, SEEK_CUR) >= 0;
+}
+
+struct piece_run {
+    piece_plan plan;
+    std::vector<piece> slots;
+    std::mutex lock;
+    std::condition_variable reader_wait;  // a slot freed, or the run stops
+    std::condition_variable worker_wait;  // a piece filled, a write decided, or the run stops
+    std::condition_variable main_wait;    // a piece converted, a write done
+    std::int64_t filled = 0;               // pieces handed on by the reader
+    std::int64_t taken = 0;                // pieces taken by the workers
+    std::int64_t sequenced = 0;            // pieces taken by the main thread
+    std::int64_t pending_writes = 0;
+    bool stopping = false;
+    bool write_failed = false;
+    // A byte written here wakes the reader from its wait for input.
+    int wake[2] = {-1, -1};
+    std::vector<std::thread> threads;
+};
+
+namespace {
+
+piece& slot_of(piece_run& run, std::int64_t index) {
+    return run.slots[static_cast<std::size_t>(index % static_cast<std::int64_t>(run.slots.size()))];
+}
+
+// The slot for piece `index`, once it is free; null when the run stops.
+piece* acquire_slot(piece_run& run, std::int64_t index) {
+    std::unique_lock<std::mutex> held(run.lock);
+    piece& p = slot_of(run, index);
+    run.reader_wait.wait(held, [&] { return run.stopping || p.state == piece::stage::free; });
+    if (run.stopping) return nullptr;
+    p.index = index;
+    p.size = 0;
+    p.read_by_worker = false;
+    p.fresh_start = true;
+    p.fresh_end = true;
+    p.ends_input = false;
+    p.read_failed = false;
+    p.stops_run = false;
+    p.paused = false;
+    p.output_size = 0;
+    p.values = 0;
+    p.special = false;
+    p.line = 0;
+    p.column = 0;
+    p.leading_returns = 0;
+    p.writing = piece::write_state::none;
+    return &p;
+}
+
+void hand_on(piece_run& run, piece& p) {
+    {
+        const std::lock_guard<std::mutex> held(run.lock);
+        p.state = piece::stage::filled;
+        run.filled += 1;
+    }
+    run.worker_wait.notify_one();
+}
+
+enum class input_wait { ready, stopped, failed };
+
+// Waits until the input has bytes (or its end) to read, or the run stops.
+input_wait wait_for_input(piece_run& run, int descriptor) {
+    pollfd ready[2] = {{descriptor, POLLIN, 0}, {run.wake[0], POLLIN, 0}};
+    for (;;) {
+        if (poll(ready, 2, -1) >= 0) break;
+        if (errno != EINTR) return input_wait::failed;
+    }
+    if (ready[1].revents != 0) return input_wait::stopped;
+    return input_wait::ready;
+}
+
+bool more_input_ready(int descriptor) {
+    pollfd ready{descriptor, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+}
+
+// A pipe, a terminal or a device: one reader takes what comes, cuts it
+// where the tool says, and carries the bytes after the cut to the next piece.
+void read_stream(piece_run& run) {
+    const piece_plan& plan = run.plan;
+    const int descriptor = fileno(plan.settings->input);
+    std::int64_t offset = 0;
+    const piece* previous = nullptr;
+    std::size_t carry_from = 0;
+    std::size_t carry_size = 0;
+    bool fresh = true;
+    // Whether a piece went on since the last one after which the input
+    // paused: at the next pause its output is due, even with no piece to
+    // hand on.
+    bool unflushed = false;
+    for (std::int64_t index = 0;; ++index) {
+        piece* const p = acquire_slot(run, index);
+        if (p == nullptr) return;
+        if (carry_size != 0) std::memcpy(p->input.get(), previous->input.get() + carry_from, carry_size);
+        std::size_t size = carry_size;
+        bool ended = false;
+        bool failed = false;
+        bool at_limit = false;
+        bool paused = false;
+        std::size_t cut = 0;
+        bool fresh_end = true;
+        for (;;) {
+            const std::int64_t left = plan.input_limit - offset - static_cast<std::int64_t>(size);
+            if (left <= 0) {
+                at_limit = true;
+                break;
+            }
+            const auto room = static_cast<std::size_t>(
+                std::min(static_cast<std::int64_t>(p->input_capacity - size), left));
+            if (room != 0) {
+                const input_wait waited = wait_for_input(run, descriptor);
+                if (waited == input_wait::stopped) return;
+                const ssize_t got = waited == input_wait::failed ? -1 : read(descriptor, p->input.get() + size, room);
+                if (got < 0 && waited != input_wait::failed &&
+                    (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                    continue;
+                if (got < 0) {
+                    failed = true;
+                    break;
+                }
+                if (got == 0) {
+                    ended = true;
+                    break;
+                }
+                size += static_cast<std::size_t>(got);
+                if (size < p->input_capacity && more_input_ready(descriptor)) continue;
+            }
+            paused = size < p->input_capacity;
+            cut = plan.cut(plan.context, p->input.get(), size, fresh_end);
+            if (cut != 0) break;
+            if (!paused) {
+                // No place to cut in a whole piece: it ends where the scan
+                // is still going on, and the next one goes on from there.
+                cut = size;
+                fresh_end = false;
+                break;
+            }
+            if (unflushed) {
+                // Nothing to cut yet, but the pieces before are due.
+                fresh_end = fresh;
+                break;
+            }
+        }
+        p->start = offset;
+        p->fresh_start = fresh;
+        if (failed || ended || at_limit) {
+            p->size = size;
+            p->read_failed = failed;
+            p->ends_input = ended;
+            p->stops_run = at_limit;
+            p->fresh_end = !failed;
+            hand_on(run, *p);
+            return;
+        }
+        p->size = cut;
+        p->fresh_end = fresh_end;
+        p->paused = paused;
+        unflushed = !paused;
+        hand_on(run, *p);
+        offset += static_cast<std::int64_t>(cut);
+        fresh = fresh_end;
+        previous = p;
+        carry_from = cut;
+        carry_size = size - cut;
+    }
+}
+
+// A regular file: the reader only sets where each piece ends; its worker
+// reads it.
+void read_file_pieces(piece_run& run) {
+    const piece_plan& plan = run.plan;
+    const int descriptor = fileno(plan.settings->input);
+    std::int64_t offset = 0;
+    bool fresh = true;
+    for (std::int64_t index = 0;; ++index) {
+        piece* const p = acquire_slot(run, index);
+        if (p == nullptr) return;
+        p->start = offset;
+        p->fresh_start = fresh;
+        p->read_by_worker = true;
+        const std::int64_t target =
+            std::min(plan.input_limit, offset + static_cast<std::int64_t>(p->input_capacity));
+        plan.cut_file(plan.context, descriptor, *p, target);
+        const bool last = p->ends_input || p->read_failed || p->stops_run;
+        offset += static_cast<std::int64_t>(p->size);
+        fresh = p->fresh_end;
+        hand_on(run, *p);
+        if (last) return;
+    }
+}
+
+}  // namespace
+
+std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(descriptor, bytes + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+namespace {
+
+bool write_at(int descriptor, const char* bytes, std::size_t size, std::int64_t offset) {
+    while (size != 0) {
+        const ssize_t put = pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+        offset += put;
+    }
+    return true;
+}
+
+void work(piece_run& run) {
+    const piece_plan& plan = run.plan;
+    for (;;) {
+        std::unique_lock<std::mutex> held(run.lock);
+        run.worker_wait.wait(held, [&] { return run.stopping || run.taken < run.filled; });
+        if (run.stopping) return;
+        const std::int64_t index = run.taken++;
+        piece& p = slot_of(run, index);
+        p.state = piece::stage::converting;
+        held.unlock();
+
+        if (p.read_by_worker) {
+            const std::int64_t got = read_at(fileno(plan.settings->input), p.input.get(), p.size, p.start);
+            if (got < 0) {
+                p.size = 0;
+                p.read_failed = true;
+                p.ends_input = false;
+                p.stops_run = false;
+            } else if (got < static_cast<std::int64_t>(p.size)) {
+                // The file is shorter than it was: it ends here.
+                p.size = static_cast<std::size_t>(got);
+                p.ends_input = true;
+                p.fresh_end = true;
+                p.stops_run = false;
+            }
+        }
+        plan.convert(plan.context, p);
+
+        held.lock();
+        p.state = piece::stage::converted;
+        if (plan.positional_output) p.writing = piece::write_state::undecided;
+        run.main_wait.notify_all();
+        if (!plan.positional_output) continue;
+        run.worker_wait.wait(held, [&] {
+            return run.stopping || p.index != index || p.writing != piece::write_state::undecided;
+        });
+        if (p.index != index || p.writing != piece::write_state::at_offset) continue;
+        held.unlock();
+        const bool written = write_at(fileno(plan.settings->output), p.output.get() + p.write_from, p.write_size,
+                                      p.write_offset);
+        held.lock();
+        if (!written) run.write_failed = true;
+        p.writing = piece::write_state::done;
+        p.state = piece::stage::free;
+        run.pending_writes -= 1;
+        run.reader_wait.notify_one();
+        run.main_wait.notify_all();
+    }
+}
+
+void end_threads(piece_run& run) {
+    {
+        const std::lock_guard<std::mutex> held(run.lock);
+        run.stopping = true;
+    }
+    run.reader_wait.notify_all();
+    run.worker_wait.notify_all();
+    if (run.wake[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t put = write(run.wake[1], &byte, 1);
+    }
+    for (std::thread& thread : run.threads) thread.join();
+    for (const int descriptor : run.wake)
+        if (descriptor >= 0) close(descriptor);
+}
+
+}  // namespace
+
+piece_run* start_pieces(const piece_plan& plan) {
+    piece_run* const run = new (std::nothrow) piece_run;
+    if (run == nullptr) return nullptr;
+    run->plan = plan;
+    // Two pieces a worker: one converted while the other waits its turn.
+    const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
+    bool ready = pipe2(run->wake, O_CLOEXEC) == 0;
+    if (ready) {
+        run->slots.resize(slots);
+        for (piece& p : run->slots) {
+            p.input.reset(new (std::nothrow) char[plan.input_capacity + input_padding]);
+            p.output.reset(new (std::nothrow) char[plan.output_capacity]);
+            p.input_capacity = plan.input_capacity;
+            p.output_capacity = plan.output_capacity;
+            if (p.input == nullptr || p.output == nullptr) ready = false;
+        }
+    }
+    // The reader starts last: once it has read, the run can no longer go
+    // back to one thread.
+    for (int i = 0; ready && i <= plan.threads; ++i) {
+        try {
+            if (i < plan.threads)
+                run->threads.emplace_back(work, std::ref(*run));
+            else
+                run->threads.emplace_back(plan.file_input ? read_file_pieces : read_stream, std::ref(*run));
+        } catch (const std::system_error&) {
+            ready = false;
+        }
+    }
+    if (!ready) {
+        end_threads(*run);
+        delete run;
+        return nullptr;
+    }
+    return run;
+}
+
+piece& next_piece(piece_run& run) {
+    std::unique_lock<std::mutex> held(run.lock);
+    const std::int64_t index = run.sequenced++;
+    piece& p = slot_of(run, index);
+    run.main_wait.wait(held, [&] { return p.index == index && p.state == piece::stage::converted; });
+    return p;
+}
+
+void release_piece(piece_run& run, piece& p, std::int64_t offset, std::size_t from, std::size_t size) {
+    {
+        const std::lock_guard<std::mutex> held(run.lock);
+        if (run.plan.positional_output && size != 0) {
+            p.write_offset = offset;
+            p.write_from = from;
+            p.write_size = size;
+            p.writing = piece::write_state::at_offset;
+            run.pending_writes += 1;
+        } else {
+            p.writing = piece::write_state::none;
+            p.state = piece::stage::free;
+        }
+    }
+    run.worker_wait.notify_all();
+    run.reader_wait.notify_one();
+}
+
+bool wait_for_writes(piece_run& run) {
+    std::unique_lock<std::mutex> held(run.lock);
+    run.main_wait.wait(held, [&] { return run.pending_writes == 0; });
+    return !run.write_failed;
+}
+
+bool writes_failed(piece_run& run) {
+    const std::lock_guard<std::mutex> held(run.lock);
+    return run.write_failed;
+}
+
+bool stop_pieces(piece_run* run) {
+    const bool written = wait_for_writes(*run);
+    end_threads(*run);
+    delete run;
+    return written;
+}
+
+bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size) {
+    const std::size_t capacity = out.bytes.size();
+    while (size != 0) {
+        if (out.used == capacity && !flush_output(out)) return false;
+        if (out.used == 0 && size > capacity) {
+            const std::size_t whole = (size - 1) / capacity * capacity;
+            if (!write_all(out.stream, bytes, whole)) {
+                out.failed = true;
+                return false;
+            }
+            bytes += whole;
+            size -= whole;
+            continue;
+        }
+        const std::size_t part = std::min(size, capacity - out.used);
+        std::memcpy(out.bytes.data() + out.used, bytes, part);
+        out.used += part;
+        bytes += part;
+        size -= part;
+    }
+    return !out.failed;
+}
+
+}  // namespace tally

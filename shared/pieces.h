@@ -1,0 +1,136 @@
+// "-jobs N": one input cut into pieces that N threads convert at once, and
+// the pieces' outputs put back in input order. This is what both tools
+// share: the number of threads, the pieces and their buffers, the reader
+// that cuts the input, the workers, and the writing of a piece's output,
+// in order to a pipe or a terminal, or at its place in a regular file.
+// Each tool says where its input may be cut, converts one piece, and goes
+// through the converted pieces in order on the main thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tally.h"
+
+namespace tally {
+
+bool set_jobs(tool_settings& settings, const char* value);
+constexpr option_entry jobs_option{"-jobs", true, "Error: -jobs flag with no jobs.", set_jobs};
+
+// The threads a run uses for "-jobs N": N from 2 to 256 (more are 256), 0
+// for one per processor the process may run on, 1 or less for one.
+int thread_count(std::int64_t jobs);
+
+// The input bytes a piece holds at most (defined once per program: the
+// test builds of the tools take tiny pieces, so that cuts fall everywhere).
+extern const std::size_t piece_input_bytes;
+
+struct piece {
+    // The input bytes of the piece, with room after them that a scan may
+    // read; from a file they are read by the worker that converts it.
+    std::unique_ptr<char[]> input;
+    std::size_t input_capacity = 0;
+    std::size_t size = 0;
+    std::int64_t start = 0;  // input offset of the first byte
+    std::int64_t index = 0;  // the piece's number, from 0
+    bool read_by_worker = false;
+    bool fresh_start = true;  // the scan starts afresh at its first byte
+    bool fresh_end = true;    // and after its last one
+    bool ends_input = false;  // the input ends after it
+    bool read_failed = false; // a read error comes after it
+    bool stops_run = false;   // the run ends after it (tallyout's -count)
+    bool paused = false;      // the input had no more ready after it
+
+    // The output of its conversion.
+    std::unique_ptr<char[]> output;
+    std::size_t output_capacity = 0;
+    std::size_t output_size = 0;
+
+    // What the conversion found, for the tool's main thread.
+    std::int64_t values = 0;
+    bool special = false;  // to be scanned again by the main thread
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::size_t leading_returns = 0;
+
+    // Its place in a regular output file, once the main thread knows it.
+    enum class write_state { none, undecided, at_offset, done };
+    write_state writing = write_state::none;
+    std::int64_t write_offset = 0;
+    std::size_t write_from = 0;
+    std::size_t write_size = 0;
+
+    enum class stage { free, filled, converting, converted };
+    stage state = stage::free;
+};
+
+// What a tool gives the pieces.
+struct piece_plan {
+    const tool_settings* settings = nullptr;
+    int threads = 2;
+    std::size_t input_capacity = 0;
+    std::size_t output_capacity = 0;
+    // No input at or beyond this offset is read.
+    std::int64_t input_limit = no_limit;
+    // Whether the input is a regular file, read with pread by the workers,
+    // and whether the output is one, written with pwrite by them.
+    bool file_input = false;
+    bool positional_output = false;
+    void* context = nullptr;
+    // Of the bytes read so far, how many make the next piece (0: none yet);
+    // sets fresh_end to whether the scan starts afresh after them.
+    std::size_t (*cut)(void* context, const char* bytes, std::size_t size, bool& fresh_end) = nullptr;
+    // From a file: the end of the piece that starts at p.start, at most
+    // target; may read a few bytes before target with pread. Sets p.size and
+    // the flags.
+    void (*cut_file)(void* context, int descriptor, piece& p, std::int64_t target) = nullptr;
+    // Converts a piece, on a worker.
+    void (*convert)(void* context, piece& p) = nullptr;
+};
+
+struct piece_run;
+
+// Whether the input is a regular file that the workers may read with pread,
+// and the output one that they may write with pwrite (not one opened to
+// append, where pwrite appends wherever it is told to write).
+bool input_is_regular_file(const tool_settings& settings);
+bool output_is_regular_file(const tool_settings& settings);
+
+// Starts the reader and the workers; null when no thread or memory could be
+// had, in which case the run goes on with one thread.
+piece_run* start_pieces(const piece_plan& plan);
+
+// The next piece in input order, once converted (on the main thread).
+piece& next_piece(piece_run& run);
+
+// Done with a piece: its slot is free again. In a run that writes a regular
+// file, size bytes of its output from `from` are first written at offset by
+// its worker (size 0: nothing to write).
+void release_piece(piece_run& run, piece& p, std::int64_t offset = 0, std::size_t from = 0,
+                   std::size_t size = 0);
+
+// Waits for every write handed to the workers; false if one failed.
+bool wait_for_writes(piece_run& run);
+
+// Whether a write handed to the workers has failed so far.
+bool writes_failed(piece_run& run);
+
+// Ends the run's threads: the reader stops reading, even from a pipe whose
+// writer stays open, and every thread is joined. Waits for the writes
+// handed on first; false if one failed.
+bool stop_pieces(piece_run* run);
+
+// Reads size bytes at offset with pread: fewer at the end of the file, -1
+// on a read error.
+std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t offset);
+
+// Writes output in the blocks one thread writes (full ones, each once a
+// byte after it is there), so that a write error comes at the same block.
+bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size);
+
+}  // namespace tally

@@ -1,0 +1,153 @@
+// tallyout with "-jobs N": the records are cut into pieces of whole records,
+// none beyond the record that a "-count" stop obtains. Where a piece starts
+// in the input gives its place in the run's window and in the line breaks of
+// "-linelength", so each worker prints its piece as one thread prints those
+// records, and the main thread writes the pieces' text in input order.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "batch.h"
+#include "pieces.h"
+#include "print.h"
+
+namespace tally {
+
+namespace {
+
+struct print_context {
+    const tool_settings* settings;
+    const format_template* parsed;
+    vector_path path;
+    std::int64_t record;
+    std::int64_t input_limit;  // the end of the record that a -count stop obtains
+};
+
+std::size_t cut_records(void* context, const char*, std::size_t size, bool& fresh_end) {
+    fresh_end = true;
+    return size - size % static_cast<std::size_t>(static_cast<const print_context*>(context)->record);
+}
+
+void cut_record_file(void* context, int, piece& p, std::int64_t target) {
+    const print_context& c = *static_cast<const print_context*>(context);
+    const std::int64_t end = target - (target - p.start) % c.record;
+    p.size = static_cast<std::size_t>(end - p.start);
+    p.stops_run = end == c.input_limit;
+}
+
+// Values the run has written before record `first` (counted from 0).
+std::int64_t written_before(const tool_settings& settings, std::int64_t first) {
+    const std::int64_t written = std::max<std::int64_t>(0, first - std::max<std::int64_t>(settings.seek, 0));
+    return settings.count >= 0 ? std::min(written, settings.count) : written;
+}
+
+void convert_records(void* context, piece& p) {
+    const print_context& c = *static_cast<const print_context*>(context);
+    const tool_settings& settings = *c.settings;
+    const std::int64_t first = p.start / c.record;
+    const std::int64_t before = written_before(settings, first);
+    tool_settings local = settings;
+    local.seek = settings.seek >= 0 ? std::max<std::int64_t>(0, settings.seek - first) : -1;
+    local.count = settings.count >= 0 ? settings.count - before : -1;
+    std::int64_t until_line_end = settings.line_length > 0 ? settings.line_length - before % settings.line_length : 0;
+    run_counters counters;
+    // Failed from the start: a piece's buffer holds all its text, and is
+    // never written by the printing itself.
+    output_buffer out{settings.output, {p.output.get(), p.output_capacity}, 0, true};
+    const std::size_t whole = p.size - p.size % static_cast<std::size_t>(c.record);
+    bool stopped = false;
+    const run_end ended =
+        print_block(local, *c.parsed, c.path, counters, out, p.input.get(), whole, until_line_end, stopped);
+    p.special = ended.has_value();
+    p.values = counters.values_written;
+    p.output_size = out.used;
+    if (stopped) p.stops_run = true;
+}
+
+// The most bytes one value can print: its literal text, the field, a line end.
+std::size_t longest_value(const format_template& parsed, precision p) {
+    const std::size_t literals = parsed.before.size() + parsed.after.size() + 1;
+    if (!parsed.has_conversion) return literals;
+    const conversion_spec& spec = parsed.spec;
+    // A sign, the integer digits of the largest value, a point, the digits
+    // asked for (or the exact ones of %a) and an exponent.
+    const std::size_t digits = std::max(spec.precision, 17);
+    const std::size_t integer_digits = p == precision::float32 ? 39 : 309;
+    const std::size_t field = 1 + integer_digits + 1 + digits + 8;
+    return literals + std::max(field, static_cast<std::size_t>(std::max(spec.width, 0)));
+}
+
+// Fields longer than this are left to one thread.
+constexpr std::size_t longest_value_for_pieces = std::size_t{1} << 16;
+
+run_end sequence_records(const tool_settings& settings, run_counters& counters, output_buffer& out,
+                         piece_run& run, std::int64_t record, bool positional, std::int64_t& output_end) {
+    for (;;) {
+        piece& p = next_piece(run);
+        const auto whole = static_cast<std::int64_t>(p.size) - static_cast<std::int64_t>(p.size) % record;
+        counters.bytes_consumed = p.start + whole;
+        counters.values_taken = counters.bytes_consumed / record;
+        counters.values_written += p.values;
+        if (positional) {
+            release_piece(run, p, output_end, 0, p.output_size);
+            output_end += static_cast<std::int64_t>(p.output_size);
+            if (writes_failed(run)) return report_write_error(settings);
+        } else {
+            const bool put = write_in_blocks(out, p.output.get(), p.output_size) && (!p.paused || flush_output(out));
+            release_piece(run, p);
+            if (!put) return report_write_error(settings);
+        }
+        advance_progress(settings, counters);
+        if (p.read_failed) return end_after_read_failure(settings, out);
+        if (p.ends_input || p.stops_run) return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool print_records_jobs(const tool_settings& settings, const format_template& parsed, run_counters& counters,
+                        output_buffer& out, run_end& ended) {
+    const int threads = thread_count(settings.jobs);
+    const std::size_t longest = longest_value(parsed, settings.precision);
+    if (threads <= 1 || longest > longest_value_for_pieces) return false;
+    const auto record = static_cast<std::int64_t>(record_size(settings.precision));
+    print_context context{&settings, &parsed, chosen_vector_path(), record, no_limit};
+    if (settings.count >= 0) {
+        const std::int64_t seek = std::max<std::int64_t>(settings.seek, 0);
+        const std::int64_t stop = settings.count == 0 ? 1 : seek + settings.count + 1;
+        if (stop <= no_limit / record) context.input_limit = stop * record;
+    }
+    // Each piece's text fits its buffer: as many records as fit four times
+    // a piece's bytes at the longest, at least one, with room for the
+    // printing's own checks after them.
+    const std::size_t records = std::max<std::size_t>(
+        1, std::min(piece_input_bytes / static_cast<std::size_t>(record), 4 * piece_input_bytes / longest));
+    const std::size_t check_room =
+        parsed.before.size() + longest_field + parsed.after.size() + 1 +
+        batch_size * (parsed.before.size() + parsed.after.size() + 1 +
+                      std::max<std::size_t>(static_cast<std::size_t>(std::max(parsed.field.width, 0)), 64));
+    piece_plan plan;
+    plan.settings = &settings;
+    plan.threads = threads;
+    plan.input_capacity = records * static_cast<std::size_t>(record);
+    plan.output_capacity = records * longest + check_room;
+    plan.input_limit = context.input_limit;
+    plan.file_input = input_is_regular_file(settings);
+    plan.positional_output = output_is_regular_file(settings);
+    plan.context = &context;
+    plan.cut = cut_records;
+    plan.cut_file = cut_record_file;
+    plan.convert = convert_records;
+    const int descriptor = fileno(settings.output);
+    std::int64_t output_end = plan.positional_output ? lseek(descriptor, 0, SEEK_CUR) : 0;
+    piece_run* const run = start_pieces(plan);
+    if (run == nullptr) return false;
+    ended = sequence_records(settings, counters, out, *run, record, plan.positional_output, output_end);
+    const bool written = stop_pieces(run);
+    if (plan.positional_output) lseek(descriptor, output_end, SEEK_SET);
+    if (!written && !ended) ended = report_write_error(settings);
+    return true;
+}
+
+}  // namespace tally

@@ -1,0 +1,258 @@
+// tallypack with "-jobs N": the text is cut only where the scan starts
+// afresh, the pieces are scanned at once with the window off, and the main
+// thread puts their records through the run's window in input order. A
+// piece that the window stops in, that holds an over-long number, or that
+// does not start and end afresh is scanned again on the main thread, by the
+// run's own scanner, exactly as one thread scans it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "pack.h"
+#include "pieces.h"
+#include "scan.h"
+#include "scientific.h"
+
+namespace tally {
+
+namespace {
+
+// Whether the scan starts afresh after the byte: no number, sign, word or
+// exponent goes on across it, and the byte before the next one counts as
+// the start of the input does. Without -scientific any byte but a digit or
+// a point; with it, not a letter either (signs look at the byte before them,
+// and words need bytes that are neither letters nor digits around them),
+// nor a sign.
+bool starts_afresh_after(unsigned char c, bool scientific) {
+    if ((c >= '0' && c <= '9') || c == '.') return false;
+    if (!scientific) return true;
+    const unsigned char lower = c | 0x20;
+    return c != '+' && c != '-' && !(lower >= 'a' && lower <= 'z');
+}
+
+struct pack_context {
+    const tool_settings* settings;
+    // The pieces are scanned with the window off; the main thread applies it.
+    tool_settings piece_settings;
+};
+
+// A line feed is looked for in this many bytes before the end.
+constexpr std::size_t line_feed_reach = 4096;
+
+// The bytes up to the last place where the scan starts afresh: after the
+// last line feed near the end, else after the last byte that starts it
+// afresh; 0 when there is none.
+std::size_t last_cut(const pack_context& context, const char* bytes, std::size_t size) {
+    const std::size_t reach = std::min(size, line_feed_reach);
+    if (const void* line_feed = memrchr(bytes + size - reach, '\n', reach))
+        return static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes) + 1;
+    const bool scientific = context.settings->scientific;
+    for (std::size_t i = size; i > 0; --i)
+        if (starts_afresh_after(static_cast<unsigned char>(bytes[i - 1]), scientific)) return i;
+    return 0;
+}
+
+std::size_t cut_text(void* context, const char* bytes, std::size_t size, bool& fresh_end) {
+    fresh_end = true;
+    return last_cut(*static_cast<const pack_context*>(context), bytes, size);
+}
+
+void cut_text_file(void* context, int descriptor, piece& p, std::int64_t target) {
+    char window[line_feed_reach];
+    const std::int64_t from = std::max(p.start, target - static_cast<std::int64_t>(sizeof window));
+    const auto wanted = static_cast<std::size_t>(target - from);
+    const std::int64_t got = read_at(descriptor, window, wanted, from);
+    if (got < 0) {
+        p.read_failed = true;
+        p.fresh_end = false;
+        return;
+    }
+    if (got < static_cast<std::int64_t>(wanted)) {
+        p.size = static_cast<std::size_t>(from + got - p.start);
+        p.ends_input = true;
+        return;
+    }
+    const std::size_t cut = last_cut(*static_cast<const pack_context*>(context), window, wanted);
+    if (cut == 0) {
+        p.size = static_cast<std::size_t>(target - p.start);
+        p.fresh_end = false;
+        return;
+    }
+    p.size = static_cast<std::size_t>(from + static_cast<std::int64_t>(cut) - p.start);
+}
+
+template <typename scanner_type>
+void convert_text(void* context, piece& p) {
+    const pack_context& c = *static_cast<const pack_context*>(context);
+    if (!p.fresh_start || !p.fresh_end || p.read_failed) {
+        p.special = true;
+        return;
+    }
+    scanner_type scanner;
+    run_counters counters;
+    // Failed from the start: a piece's buffer holds all its records, and is
+    // never written by the scan itself.
+    output_buffer out{c.settings->output, {p.output.get(), p.output_capacity}, 0, true};
+    const char* const begin = p.input.get();
+    scan_end end = p.size != 0 ? scan_block(scanner, c.piece_settings, counters, out, begin, begin + p.size)
+                               : scan_end::more;
+    if (end == scan_end::more && p.ends_input) end = finish_input(scanner, c.piece_settings, counters, out);
+    p.special = end != scan_end::more;
+    p.values = counters.values_taken;
+    p.output_size = out.used;
+    p.line = scanner.line;
+    p.column = scanner.column;
+    std::size_t returns = 0;
+    while (returns < p.size && begin[returns] == '\r') ++returns;
+    p.leading_returns = returns;
+}
+
+// The line and column after a piece scanned from line 0, column 0, for the
+// run's over-long report: carriage returns at the piece's start take columns
+// unless the piece starts a line.
+template <typename scanner_type>
+void add_position(scanner_type& scanner, const piece& p) {
+    if (p.line > 0) {
+        scanner.line += p.line;
+        scanner.column = p.column;
+    } else if (scanner.column != 0) {
+        scanner.column += static_cast<std::int64_t>(p.leading_returns) + p.column;
+    } else {
+        scanner.column = p.column;
+    }
+}
+
+// The end of a run cut short, as one thread ends it.
+template <typename scanner_type>
+int end_early(const tool_settings& settings, output_buffer& out, scan_end end, const scanner_type& scanner) {
+    if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
+    if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
+    return exit_failure;
+}
+
+// A piece through the run's own scanner, window and output, in the segments
+// between progress lines, as one thread scans its blocks.
+template <typename scanner_type>
+scan_end scan_here(scanner_type& scanner, const tool_settings& settings, run_counters& counters,
+                   output_buffer& out, const piece& p) {
+    const char* at = p.input.get();
+    const char* const end = at + p.size;
+    while (at < end) {
+        counters.bytes_consumed += 1;
+        advance_progress(settings, counters);
+        const std::int64_t quiet = counters.next_progress_at - counters.bytes_consumed;
+        const std::int64_t left = end - at;
+        const std::int64_t length = quiet < left ? quiet : left;
+        counters.bytes_consumed += length - 1;
+        const scan_end scanned = scan_block(scanner, settings, counters, out, at, at + length);
+        if (scanned != scan_end::more) return scanned;
+        at += length;
+    }
+    if (p.ends_input) return finish_input(scanner, settings, counters, out);
+    return scan_end::more;
+}
+
+struct sequence_state {
+    piece_run& run;
+    bool positional;
+    int output_descriptor;
+    std::int64_t output_end;  // in a regular file: where the next piece's records go
+};
+
+template <typename scanner_type>
+run_end sequence_text(const tool_settings& settings, run_counters& counters, output_buffer& out,
+                      sequence_state& state) {
+    scanner_type scanner;
+    const auto record = static_cast<std::int64_t>(record_size(settings.precision));
+    for (;;) {
+        piece& p = next_piece(state.run);
+        const std::int64_t skip =
+            settings.seek >= 0 ? std::clamp<std::int64_t>(settings.seek - counters.values_taken, 0, p.values) : 0;
+        const bool stops = settings.count >= 0 && p.values > 0 &&
+                           counters.values_written + std::max<std::int64_t>(0, p.values - 1 - skip) >= settings.count;
+        if (p.special || stops) {
+            if (state.positional) lseek(state.output_descriptor, state.output_end, SEEK_SET);
+            const scan_end scanned = scan_here(scanner, settings, counters, out, p);
+            release_piece(state.run, p);
+            run_end result;
+            bool last = true;
+            if (scanned == scan_end::stop) {
+                result = std::nullopt;
+            } else if (scanned != scan_end::more) {
+                result = end_early(settings, out, scanned, scanner);
+            } else if (p.read_failed) {
+                result = end_after_read_failure(settings, out);
+            } else if ((state.positional || p.paused) && !flush_output(out)) {
+                result = report_write_error(settings);
+            } else {
+                last = p.ends_input;
+            }
+            // Records written by the main thread move the file's offset.
+            if (state.positional) state.output_end = lseek(state.output_descriptor, 0, SEEK_CUR);
+            if (last) return result;
+            continue;
+        }
+        const std::int64_t written = p.values - skip;
+        counters.values_taken += p.values;
+        counters.values_written += written;
+        counters.bytes_consumed = p.start + static_cast<std::int64_t>(p.size);
+        add_position(scanner, p);
+        const auto from = static_cast<std::size_t>(skip * record);
+        const auto size = static_cast<std::size_t>(written * record);
+        if (state.positional) {
+            release_piece(state.run, p, state.output_end, from, size);
+            state.output_end += static_cast<std::int64_t>(size);
+            if (writes_failed(state.run)) return report_write_error(settings);
+        } else {
+            const bool put = write_in_blocks(out, p.output.get() + from, size) && (!p.paused || flush_output(out));
+            release_piece(state.run, p);
+            if (!put) return report_write_error(settings);
+        }
+        advance_progress(settings, counters);
+        if (p.ends_input) return std::nullopt;
+    }
+}
+
+template <typename scanner_type>
+bool pack_with_pieces(const tool_settings& settings, run_counters& counters, output_buffer& out, int threads,
+                      run_end& ended) {
+    pack_context context{&settings, settings};
+    context.piece_settings.seek = -1;
+    context.piece_settings.count = -1;
+    const std::size_t record = record_size(settings.precision);
+    piece_plan plan;
+    plan.settings = &settings;
+    plan.threads = threads;
+    plan.input_capacity = piece_input_bytes;
+    // A number takes a byte and the byte that finishes it, but the last one
+    // of the input, which needs none.
+    plan.output_capacity = (piece_input_bytes / 2 + 1) * record;
+    plan.file_input = input_is_regular_file(settings);
+    plan.positional_output = output_is_regular_file(settings);
+    plan.context = &context;
+    plan.cut = cut_text;
+    plan.cut_file = cut_text_file;
+    plan.convert = convert_text<scanner_type>;
+    const int descriptor = fileno(settings.output);
+    const std::int64_t output_start = plan.positional_output ? lseek(descriptor, 0, SEEK_CUR) : 0;
+    piece_run* const run = start_pieces(plan);
+    if (run == nullptr) return false;
+    sequence_state live{*run, plan.positional_output, descriptor, output_start};
+    ended = sequence_text<scanner_type>(settings, counters, out, live);
+    const bool written = stop_pieces(run);
+    if (live.positional) lseek(descriptor, live.output_end, SEEK_SET);
+    if (!written && !ended) ended = report_write_error(settings);
+    return true;
+}
+
+}  // namespace
+
+bool pack_text_jobs(const tool_settings& settings, run_counters& counters, output_buffer& out, run_end& ended) {
+    const int threads = thread_count(settings.jobs);
+    if (threads <= 1) return false;
+    if (settings.scientific) return pack_with_pieces<scientific_scanner>(settings, counters, out, threads, ended);
+    return pack_with_pieces<number_scanner>(settings, counters, out, threads, ended);
+}
+
+}  // namespace tally
