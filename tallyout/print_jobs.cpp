@@ -89,6 +89,9 @@ run_end sequence_records(const tool_settings& settings, run_counters& counters, 
         counters.bytes_consumed = p.start + whole;
         counters.values_taken = counters.bytes_consumed / record;
         counters.values_written += p.values;
+        // The slot is the reader's again once released.
+        const bool read_failed = p.read_failed;
+        const bool last = p.ends_input || p.stops_run;
         if (positional) {
             release_piece(run, p, output_end, 0, p.output_size);
             output_end += static_cast<std::int64_t>(p.output_size);
@@ -99,8 +102,8 @@ run_end sequence_records(const tool_settings& settings, run_counters& counters, 
             if (!put) return report_write_error(settings);
         }
         advance_progress(settings, counters);
-        if (p.read_failed) return end_after_read_failure(settings, out);
-        if (p.ends_input || p.stops_run) return std::nullopt;
+        if (read_failed) return end_after_read_failure(settings, out);
+        if (last) return std::nullopt;
     }
 }
 

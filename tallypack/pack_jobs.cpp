@@ -174,6 +174,10 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
         if (p.special || stops) {
             if (state.positional) lseek(state.output_descriptor, state.output_end, SEEK_SET);
             const scan_end scanned = scan_here(scanner, settings, counters, out, p);
+            // The slot is the reader's again once released.
+            const bool read_failed = p.read_failed;
+            const bool paused = p.paused;
+            const bool ends_input = p.ends_input;
             release_piece(state.run, p);
             run_end result;
             bool last = true;
@@ -181,12 +185,12 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
                 result = std::nullopt;
             } else if (scanned != scan_end::more) {
                 result = end_early(settings, out, scanned, scanner);
-            } else if (p.read_failed) {
+            } else if (read_failed) {
                 result = end_after_read_failure(settings, out);
-            } else if ((state.positional || p.paused) && !flush_output(out)) {
+            } else if ((state.positional || paused) && !flush_output(out)) {
                 result = report_write_error(settings);
             } else {
-                last = p.ends_input;
+                last = ends_input;
             }
             // Records written by the main thread move the file's offset.
             if (state.positional) state.output_end = lseek(state.output_descriptor, 0, SEEK_CUR);
@@ -200,6 +204,7 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
         add_position(scanner, p);
         const auto from = static_cast<std::size_t>(skip * record);
         const auto size = static_cast<std::size_t>(written * record);
+        const bool ends_input = p.ends_input;
         if (state.positional) {
             release_piece(state.run, p, state.output_end, from, size);
             state.output_end += static_cast<std::int64_t>(size);
@@ -210,7 +215,7 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
             if (!put) return report_write_error(settings);
         }
         advance_progress(settings, counters);
-        if (p.ends_input) return std::nullopt;
+        if (ends_input) return std::nullopt;
     }
 }
 
