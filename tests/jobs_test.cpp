@@ -1,0 +1,264 @@
+// "-jobs N" against one thread: random texts and record streams, from files
+// and from pipes fed in chunks of random sizes, to files and to pipes, must
+// give byte for byte the standard output, standard error and status of
+// "-jobs 1". The tools are the test builds whose pieces are a few bytes, so
+// the cuts fall everywhere. And the runs that end early, as table rows.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace {
+
+using tally_test::run_tool;
+using tally_test::tool_call;
+using tally_test::tool_run;
+
+std::size_t below(std::mt19937_64& random, std::size_t n) { return static_cast<std::size_t>(random() % n); }
+
+bool chance(std::mt19937_64& random, int percent) { return below(random, 100) < static_cast<std::size_t>(percent); }
+
+// ---- Random inputs -------------------------------------------------------------
+
+std::string digits(std::mt19937_64& random, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + below(random, 10));
+    return text;
+}
+
+// A text of numbers, signs, exponents, words and separators, with line
+// ends of every kind and now and then a long stretch with none, or a number
+// near or over the 255-character limit.
+std::string random_text(std::mt19937_64& random) {
+    static const char* const words[] = {"inf", "-inf", "+nan", "NaN", "infinity", "INFO", "Nancy", "e", "E5", "x",
+                                        "abc", "-", "+", "--", "..", ".", "(", ")", ",", "=", "\t", "\xe9", "\x80"};
+    static const char* const line_ends[] = {"\n", "\r\n", "\r", "\n\r", "\r\r\n", "\n\n"};
+    std::string text;
+    const std::size_t length = 1 + below(random, chance(random, 20) ? 3000 : 400);
+    const bool long_lines = chance(random, 20);
+    while (text.size() < length) {
+        switch (below(random, 12)) {
+        case 0:
+        case 1:
+        case 2:
+            text += digits(random, 1 + below(random, 12));
+            break;
+        case 3:
+            text += digits(random, below(random, 4)) + "." + digits(random, below(random, 6));
+            break;
+        case 4:
+            text += (chance(random, 50) ? "-" : "+") + digits(random, 1 + below(random, 5));
+            break;
+        case 5:
+            text += digits(random, 1 + below(random, 4)) + (chance(random, 50) ? "e" : "E") +
+                    (chance(random, 50) ? "-" : "") + digits(random, below(random, 3));
+            break;
+        case 6:
+            text += words[below(random, std::size(words))];
+            break;
+        case 7:
+            if (chance(random, 3)) {
+                // Near the limit, or over it, maybe with a point or an exponent.
+                const std::size_t run = 250 + below(random, 10);
+                std::string number = digits(random, run);
+                if (chance(random, 30)) number[below(random, run)] = '.';
+                if (chance(random, 30)) number += "e+" + digits(random, 2);
+                text += number;
+            } else {
+                text += std::string(1 + below(random, 6), chance(random, 50) ? 'q' : '.');
+            }
+            break;
+        case 8:
+            text += std::string(1, static_cast<char>(below(random, 256)));
+            break;
+        default:
+            if (long_lines || chance(random, 40))
+                text += chance(random, 50) ? " " : ", ";
+            else
+                text += line_ends[below(random, std::size(line_ends))];
+            break;
+        }
+    }
+    return text;
+}
+
+// Records of random bits, ordinary values and specials, and now and then a
+// last record cut short.
+std::string random_records(std::mt19937_64& random, bool doubles) {
+    const std::size_t record = doubles ? 8 : 4;
+    const std::size_t count = below(random, chance(random, 20) ? 600 : 60);
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = chance(random, 30)   ? static_cast<double>(random()) / 1e9
+                             : chance(random, 10) ? -0.0
+                                                  : std::ldexp(static_cast<double>(below(random, 2000)) - 1000,
+                                                               static_cast<int>(below(random, 80)) - 40);
+        if (doubles) {
+            std::uint64_t bits = chance(random, 10) ? random() : 0;
+            if (bits == 0) std::memcpy(&bits, &value, sizeof bits);
+            bytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+        } else {
+            auto single = static_cast<float>(value);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &single, sizeof bits);
+            if (chance(random, 10)) bits = static_cast<std::uint32_t>(random());
+            bytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+        }
+    }
+    if (chance(random, 25)) bytes += std::string(1 + below(random, record - 1), '\x7f');
+    return bytes;
+}
+
+std::vector<std::string> random_window(std::mt19937_64& random) {
+    std::vector<std::string> arguments;
+    if (chance(random, 40)) arguments.insert(arguments.end(), {"-seek", std::to_string(below(random, 40))});
+    if (chance(random, 40)) arguments.insert(arguments.end(), {"-count", std::to_string(below(random, 60))});
+    if (chance(random, 30)) arguments.push_back("-silent");
+    return arguments;
+}
+
+std::vector<std::string> pack_arguments(std::mt19937_64& random) {
+    std::vector<std::string> arguments = random_window(random);
+    if (chance(random, 50)) arguments.push_back("-scientific");
+    if (chance(random, 50)) arguments.push_back("-double");
+    return arguments;
+}
+
+std::vector<std::string> print_arguments(std::mt19937_64& random, bool doubles) {
+    static const char* const templates[] = {"%f ", "%g,", "%.3e\n", "%10.2f|", "%a ", "x", "%.17g ", "%-8.1F;"};
+    std::vector<std::string> arguments = random_window(random);
+    if (doubles) arguments.push_back("-double");
+    if (chance(random, 70)) arguments.insert(arguments.end(), {"-format", templates[below(random, std::size(templates))]});
+    if (chance(random, 50))
+        arguments.insert(arguments.end(), {"-linelength", std::to_string(static_cast<int>(below(random, 9)) - 1)});
+    return arguments;
+}
+
+// ---- Runs from files and pipes -------------------------------------------------
+
+enum class source { file, pipe };
+enum class sink { file, pipe };
+
+// Writes the bytes into a FIFO in chunks of random sizes, with a pause now
+// and then, and closes it.
+void feed(const std::string& path, const std::string& bytes, std::uint64_t seed) {
+    const int writer = open(path.c_str(), O_WRONLY);
+    if (writer < 0) return;
+    std::mt19937_64 random(seed);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t size = std::min(bytes.size() - at, 1 + below(random, chance(random, 50) ? 8 : 700));
+        const ssize_t put = write(writer, bytes.data() + at, size);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+        if (chance(random, 3)) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    close(writer);
+}
+
+std::string drain(const std::string& path) {
+    const int reader = open(path.c_str(), O_RDONLY);
+    std::string bytes;
+    if (reader < 0) return bytes;
+    char block[4096];
+    for (ssize_t got; (got = read(reader, block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(got));
+    close(reader);
+    return bytes;
+}
+
+// The tool reads `input` through -if, from a regular file or a FIFO, and
+// writes its standard output to a regular file or a FIFO.
+tool_run run_on(const std::string& program, std::vector<std::string> arguments, const std::string& input, source from,
+                sink to, std::uint64_t seed) {
+    const std::string folder = tally_test::make_scratch_folder();
+    const std::string in = folder + "/in", out = folder + "/out";
+    if (from == source::file) {
+        tally_test::write_file(in, input);
+    } else {
+        mkfifo(in.c_str(), 0600);
+    }
+    if (to == sink::pipe) mkfifo(out.c_str(), 0600);
+    arguments.insert(arguments.begin(), {"-if", in});
+    tool_call call{program, arguments, "", folder, to == sink::pipe ? out : ""};
+    std::string piped;
+    call.while_running = [&](int) {
+        std::thread feeder;
+        if (from == source::pipe) feeder = std::thread(feed, in, input, seed);
+        if (to == sink::pipe) piped = drain(out);
+        if (feeder.joinable()) feeder.join();
+    };
+    tool_run run = run_tool(call);
+    if (to == sink::pipe) run.standard_output = piped;
+    tally_test::remove_folder(folder);
+    return run;
+}
+
+std::string shown(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) text += " '" + argument + "'";
+    return text;
+}
+
+// One input through -jobs 1 and through -jobs N for a few N from 2 to 8,
+// each with a source and a sink of its own; false at the first difference.
+bool same_as_one_thread(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& input, std::mt19937_64& random) {
+    const source from = chance(random, 50) ? source::file : source::pipe;
+    std::vector<std::string> one = arguments;
+    one.insert(one.end(), {"-jobs", "1"});
+    const tool_run expected = run_on(program, one, input, from, sink::file, random());
+    for (int round = 0; round < 2; ++round) {
+        const std::string jobs = std::to_string(2 + below(random, 7));
+        const sink to = chance(random, 50) ? sink::file : sink::pipe;
+        std::vector<std::string> many = arguments;
+        many.insert(many.end(), {"-jobs", jobs});
+        const tool_run run = run_on(program, many, input, from, to, random());
+        const bool same = run.standard_output == expected.standard_output &&
+                          run.standard_error == expected.standard_error && run.exit_status == expected.exit_status;
+        EXPECT_TRUE(same) << program << shown(many) << (from == source::pipe ? " from a pipe" : " from a file")
+                          << (to == sink::pipe ? " to a pipe" : " to a file") << "\ninput (" << input.size()
+                          << " bytes): " << testing::PrintToString(input.substr(0, 3000))
+                          << "\nstatus " << run.exit_status << " against " << expected.exit_status
+                          << "\nstandard error:\n" << run.standard_error << "\nagainst:\n" << expected.standard_error
+                          << "\noutput sizes " << run.standard_output.size() << " against "
+                          << expected.standard_output.size();
+        if (!same) return false;
+    }
+    return true;
+}
+
+std::uint64_t case_count(std::uint64_t ci_count) {
+    const char* text = std::getenv("TALLY_JOBS_CASES");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : ci_count;
+}
+
+// A long run: TALLY_JOBS_CASES=5000 build/tests/jobs_tests
+TEST(jobs_differential, tallypack_texts_give_the_bytes_of_one_thread) {
+    std::mt19937_64 random(20270101);
+    const std::uint64_t cases = case_count(120);
+    for (std::uint64_t i = 0; i < cases; ++i)
+        if (!same_as_one_thread(TALLYPACK_PIECES_PATH, pack_arguments(random), random_text(random), random)) break;
+}
+
+TEST(jobs_differential, tallyout_records_give_the_bytes_of_one_thread) {
+    std::mt19937_64 random(20270102);
+    const std::uint64_t cases = case_count(120);
+    for (std::uint64_t i = 0; i < cases; ++i) {
+        const bool doubles = chance(random, 50);
+        if (!same_as_one_thread(TALLYOUT_PIECES_PATH, print_arguments(random, doubles), random_records(random, doubles),
+                                random))
+            break;
+    }
+}
+
+}  // namespace
