@@ -92,12 +92,13 @@ run_end sequence_records(const tool_settings& settings, run_counters& counters, 
         // The slot is the reader's again once released.
         const bool read_failed = p.read_failed;
         const bool last = p.ends_input || p.stops_run;
+        const std::size_t size = p.output_size;
         if (positional) {
-            release_piece(run, p, output_end, 0, p.output_size);
-            output_end += static_cast<std::int64_t>(p.output_size);
+            release_piece(run, p, output_end, 0, size);
+            output_end += static_cast<std::int64_t>(size);
             if (writes_failed(run)) return report_write_error(settings);
         } else {
-            const bool put = write_in_blocks(out, p.output.get(), p.output_size) && (!p.paused || flush_output(out));
+            const bool put = write_in_blocks(out, p.output.get(), size) && (!p.paused || flush_output(out));
             release_piece(run, p);
             if (!put) return report_write_error(settings);
         }
