@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -260,5 +263,162 @@ TEST(jobs_differential, tallyout_records_give_the_bytes_of_one_thread) {
             break;
     }
 }
+
+// ---- Runs that end early -------------------------------------------------------
+
+enum class setup {
+    file,            // -if in.dat, a regular file (progress lines)
+    pipe,            // -if in.fifo, fed and closed
+    held_open,       // -if in.fifo, whose writer stays open until the tool has ended
+    folder,          // -if names a folder: a read error
+    full_device,     // standard output is /dev/full
+    disk_fills_up,   // standard output a file that cannot grow past 3000 bytes
+    closed_reader,   // standard output a pipe whose reader goes away, endless input
+};
+
+struct early_case {
+    const char* name;
+    bool packing;
+    std::vector<std::string> arguments;
+    std::string input;
+    setup how;
+};
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+std::string records_of(int count) {
+    std::string bytes;
+    for (int i = 1; i <= count; ++i) bytes += tally_test::f32({static_cast<float>(i) / 8});
+    return bytes;
+}
+
+const std::string long_number = "1 2\r\n\r3 4.5 " + std::string(300, '7') + " 6\n";
+
+const early_case early_cases[] = {
+    {"tallypack_count_stop_held_open", true, {"-count", "2"}, "1 2 3 4\n", setup::held_open},
+    {"tallypack_seek_count_stop_held_open", true, {"-seek", "3", "-count", "2"}, "1 2 3 4 5 6 7\n", setup::held_open},
+    {"tallypack_scientific_count_stop_held_open", true, {"-scientific", "-count", "2"}, "1e3 -2 inf ", setup::held_open},
+    {"tallypack_count_zero_held_open", true, {"-count", "0"}, "5 ", setup::held_open},
+    {"tallyout_count_stop_held_open", false, {"-count", "2", "-format", "%g "}, records_of(5), setup::held_open},
+    {"tallyout_seek_count_stop_held_open", false, {"-seek", "2", "-count", "1", "-linelength", "1"}, records_of(5),
+     setup::held_open},
+    {"tallypack_count_stop_in_a_file", true, {"-seek", "5", "-count", "300"}, repeated("1 22 333\n", 400), setup::file},
+    {"tallyout_count_stop_in_a_file", false, {"-seek", "5", "-count", "300", "-linelength", "7"}, records_of(900),
+     setup::file},
+    {"tallypack_number_too_long_from_a_pipe", true, {}, repeated("12 34\n", 50) + long_number, setup::pipe},
+    {"tallypack_number_too_long_in_a_file", true, {}, repeated("12 34 ", 50) + long_number, setup::file},
+    {"tallypack_scientific_number_too_long", true, {"-scientific", "-double"},
+     repeated("-1e5,", 40) + "\r" + std::string(254, '9') + "e+5 ", setup::file},
+    {"tallypack_number_too_long_past_the_count", true, {"-count", "3"}, long_number, setup::file},
+    {"tallypack_read_error", true, {}, "", setup::folder},
+    {"tallyout_read_error", false, {}, "", setup::folder},
+    {"tallypack_full_device", true, {}, repeated("1 2 3\n", 300), setup::full_device},
+    {"tallyout_full_device", false, {}, records_of(300), setup::full_device},
+    {"tallypack_full_device_silent_large", true, {"-silent"}, repeated("1 2 3\n", 100000), setup::full_device},
+    {"tallyout_full_device_silent_large", false, {"-silent"}, records_of(100000), setup::full_device},
+    {"tallypack_disk_fills_up", true, {"-double"}, repeated("1 2 3\n", 3000), setup::disk_fills_up},
+    {"tallyout_disk_fills_up", false, {}, records_of(3000), setup::disk_fills_up},
+    {"tallypack_closed_reader", true, {}, "1 2 3 4 5 6 7 8 9\n", setup::closed_reader},
+    {"tallyout_closed_reader", false, {}, records_of(9), setup::closed_reader},
+};
+
+void PrintTo(const early_case& c, std::ostream* out) { *out << c.name; }
+
+// A loaded machine may be slow, but a run that waits for the writer waits
+// until the writer goes: the limit only tells the two apart.
+constexpr auto patience = std::chrono::seconds(30);
+
+bool has_ended(int process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z';
+}
+
+struct early_run {
+    tool_run run;
+    std::string file;         // what the file of disk_fills_up holds
+    bool ended_while_held = true;
+};
+
+early_run run_early(const early_case& c, const std::string& jobs) {
+    const std::string folder = tally_test::make_scratch_folder();
+    const std::string program = c.packing ? TALLYPACK_PIECES_PATH : TALLYOUT_PIECES_PATH;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-jobs", jobs});
+    tool_call call{program, {}, "", folder, ""};
+    early_run result;
+    const std::string fifo = folder + "/in.fifo";
+    switch (c.how) {
+    case setup::file:
+    case setup::full_device:
+        tally_test::write_file(folder + "/in.dat", c.input);
+        call.arguments = {"-if", "in.dat"};
+        call.output_path = c.how == setup::full_device ? "/dev/full" : "";
+        break;
+    case setup::pipe:
+    case setup::held_open:
+        mkfifo(fifo.c_str(), 0600);
+        call.arguments = {"-if", "in.fifo"};
+        call.while_running = [&](int process) {
+            const int writer = open(fifo.c_str(), O_WRONLY);
+            if (writer < 0) return;
+            const bool written = write(writer, c.input.data(), c.input.size()) == static_cast<ssize_t>(c.input.size());
+            if (c.how == setup::held_open) {
+                const auto deadline = std::chrono::steady_clock::now() + patience;
+                while (written && !has_ended(process) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                result.ended_while_held = written && has_ended(process);
+            }
+            close(writer);
+        };
+        break;
+    case setup::folder:
+        call.arguments = {"-if", "."};
+        break;
+    case setup::disk_fills_up:
+        call.standard_input = c.input;
+        call.file_size_limit = 3000;
+        break;
+    case setup::closed_reader:
+        call.endless_input = c.input;
+        call.output_limit = 10;
+        call.time_limit_seconds = 20;
+        break;
+    }
+    call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
+    result.run = run_tool(call);
+    tally_test::remove_folder(folder);
+    return result;
+}
+
+class early_end : public testing::TestWithParam<early_case> {};
+
+// Each run ends as one thread ends it: the same output before the end, the
+// same messages and status, and as soon as one thread does.
+TEST_P(early_end, is_that_of_one_thread) {
+    const early_case& c = GetParam();
+    const early_run one = run_early(c, "1");
+    EXPECT_TRUE(one.ended_while_held);
+    EXPECT_FALSE(one.run.timed_out);
+    if (c.how == setup::closed_reader) {
+        EXPECT_EQ(one.run.exit_status, 128 + SIGPIPE);
+    }
+    for (const char* jobs : {"2", "4", "0"}) {
+        const early_run many = run_early(c, jobs);
+        EXPECT_TRUE(many.ended_while_held) << jobs;
+        EXPECT_FALSE(many.run.timed_out) << jobs;
+        EXPECT_TRUE(many.run.standard_output == one.run.standard_output)
+            << jobs << ": " << many.run.standard_output.size() << " bytes against " << one.run.standard_output.size();
+        EXPECT_EQ(many.run.standard_error, one.run.standard_error) << jobs;
+        EXPECT_EQ(many.run.exit_status, one.run.exit_status) << jobs;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(both, early_end, testing::ValuesIn(early_cases), tally_test::param_name<early_case>);
 
 }  // namespace
