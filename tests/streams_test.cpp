@@ -477,8 +477,8 @@ class memory_limit : public testing::TestWithParam<memory_case> {};
 // run either ends with status 1 and the out-of-memory message, having
 // written nothing, or is a normal run; none ends by a signal.
 TEST_P(memory_limit, ends_with_a_message_or_a_normal_run_never_by_a_signal) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit here";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here";
 #endif
     const memory_case& c = GetParam();
     constexpr long long step = 16 << 10;

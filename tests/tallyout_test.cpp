@@ -32,7 +32,8 @@ const std::string usage =
     "If linelength is given, a \\n is added after that number of elements \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    "  -jobs N          N threads; 0: one per processor\n";
 
 std::string refused(const std::string& text) {
     return "Error: -format " + text + " is not a valid format.\n"

@@ -24,7 +24,8 @@ const std::string usage =
     "stdout (or outfile). Starts a new number each time it hits a non numeric char. \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    "  -jobs N          N threads; 0: one per processor\n";
 
 const std::string digits_256(256, '7');
 const std::string nines_255(255, '9');
