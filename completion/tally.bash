@@ -5,15 +5,15 @@
 _tally_options() {
   case $1 in
     tallyout)
-      echo "-format -linelength -if -of -single -double -seek -count -silent -help help" ;;
+      echo "-format -linelength -if -of -single -double -seek -count -silent -jobs -help help" ;;
     *)
-      echo "-if -of -single -double -seek -count -silent -scientific -help help" ;;
+      echo "-if -of -single -double -seek -count -silent -scientific -jobs -help help" ;;
   esac
 }
 
 _tally_takes_value() {
   case $1 in
-    -if | -of | -seek | -count) return 0 ;;
+    -if | -of | -seek | -count | -jobs) return 0 ;;
     -format | -linelength) [ "$2" = tallyout ] ;;
     *) return 1 ;;
   esac
