@@ -426,14 +426,20 @@ bool stop_pieces(piece_run* run) {
     return written;
 }
 
-bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size) {
+bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size, std::size_t& failed_at) {
     const std::size_t capacity = out.bytes.size();
+    const char* const first = bytes;
     while (size != 0) {
-        if (out.used == capacity && !flush_output(out)) return false;
+        if (out.used == capacity && !flush_output(out)) {
+            failed_at = static_cast<std::size_t>(bytes - first);
+            return false;
+        }
         if (out.used == 0 && size > capacity) {
             const std::size_t whole = (size - 1) / capacity * capacity;
             if (!write_all(out.stream, bytes, whole)) {
+                // Taken as the first of these blocks.
                 out.failed = true;
+                failed_at = static_cast<std::size_t>(bytes - first) + capacity;
                 return false;
             }
             bytes += whole;
@@ -446,6 +452,7 @@ bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size) {
         bytes += part;
         size -= part;
     }
+    failed_at = 0;
     return !out.failed;
 }
 

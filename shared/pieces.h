@@ -131,6 +131,8 @@ std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t
 
 // Writes output in the blocks one thread writes (full ones, each once a
 // byte after it is there), so that a write error comes at the same block.
-bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size);
+// On a write error, failed_at is the byte of `bytes` whose coming made one
+// thread write the block that failed.
+bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size, std::size_t& failed_at);
 
 }  // namespace tally

@@ -42,27 +42,54 @@ std::int64_t written_before(const tool_settings& settings, std::int64_t first) {
     return settings.count >= 0 ? std::min(written, settings.count) : written;
 }
 
-void convert_records(void* context, piece& p) {
-    const print_context& c = *static_cast<const print_context*>(context);
-    const tool_settings& settings = *c.settings;
-    const std::int64_t first = p.start / c.record;
-    const std::int64_t before = written_before(settings, first);
-    tool_settings local = settings;
-    local.seek = settings.seek >= 0 ? std::max<std::int64_t>(0, settings.seek - first) : -1;
-    local.count = settings.count >= 0 ? settings.count - before : -1;
-    std::int64_t until_line_end = settings.line_length > 0 ? settings.line_length - before % settings.line_length : 0;
+// A piece printed as one thread prints its records: the window and the
+// line ends where the run has them at the piece's first record.
+struct piece_printing {
+    tool_settings settings;
+    std::int64_t until_line_end;
     run_counters counters;
     // Failed from the start: a piece's buffer holds all its text, and is
     // never written by the printing itself.
-    output_buffer out{settings.output, {p.output.get(), p.output_capacity}, 0, true};
+    output_buffer out;
+};
+
+piece_printing printing_of(const print_context& c, piece& p) {
+    const tool_settings& settings = *c.settings;
+    const std::int64_t first = p.start / c.record;
+    const std::int64_t before = written_before(settings, first);
+    piece_printing printing{settings, settings.line_length > 0 ? settings.line_length - before % settings.line_length : 0,
+                            {}, {settings.output, {p.output.get(), p.output_capacity}, 0, true}};
+    printing.settings.seek = settings.seek >= 0 ? std::max<std::int64_t>(0, settings.seek - first) : -1;
+    printing.settings.count = settings.count >= 0 ? settings.count - before : -1;
+    return printing;
+}
+
+void convert_records(void* context, piece& p) {
+    const print_context& c = *static_cast<const print_context*>(context);
+    piece_printing printing = printing_of(c, p);
     const std::size_t whole = p.size - p.size % static_cast<std::size_t>(c.record);
     bool stopped = false;
-    const run_end ended =
-        print_block(local, *c.parsed, c.path, counters, out, p.input.get(), whole, until_line_end, stopped);
+    const run_end ended = print_block(printing.settings, *c.parsed, c.path, printing.counters, printing.out,
+                                      p.input.get(), whole, printing.until_line_end, stopped);
     p.special = ended.has_value();
-    p.values = counters.values_written;
-    p.output_size = out.used;
+    p.values = printing.counters.values_written;
+    p.output_size = printing.out.used;
     if (stopped) p.stops_run = true;
+}
+
+// The records of the piece up to the one whose text holds its byte at
+// `offset`, printed again one by one.
+std::int64_t printed_through(const print_context& c, piece& p, std::size_t offset) {
+    piece_printing printing = printing_of(c, p);
+    const auto record = static_cast<std::size_t>(c.record);
+    std::size_t at = 0;
+    for (; at + record <= p.size; at += record) {
+        bool stopped = false;
+        print_block(printing.settings, *c.parsed, c.path, printing.counters, printing.out, p.input.get() + at, record,
+                    printing.until_line_end, stopped);
+        if (stopped || printing.out.used > offset) return static_cast<std::int64_t>(at + record);
+    }
+    return static_cast<std::int64_t>(at);
 }
 
 // The most bytes one value can print: its literal text, the field, a line end.
@@ -82,7 +109,8 @@ std::size_t longest_value(const format_template& parsed, precision p) {
 constexpr std::size_t longest_value_for_pieces = std::size_t{1} << 16;
 
 run_end sequence_records(const tool_settings& settings, run_counters& counters, output_buffer& out,
-                         piece_run& run, std::int64_t record, bool positional, std::int64_t& output_end) {
+                         piece_run& run, const print_context& context, bool positional, std::int64_t& output_end) {
+    const std::int64_t record = context.record;
     for (;;) {
         piece& p = next_piece(run);
         const auto whole = static_cast<std::int64_t>(p.size) - static_cast<std::int64_t>(p.size) % record;
@@ -98,9 +126,22 @@ run_end sequence_records(const tool_settings& settings, run_counters& counters, 
             output_end += static_cast<std::int64_t>(size);
             if (writes_failed(run)) return report_write_error(settings);
         } else {
-            const bool put = write_in_blocks(out, p.output.get(), size) && (!p.paused || flush_output(out));
+            std::size_t failed_at = 0;
+            if (!write_in_blocks(out, p.output.get(), size, failed_at)) {
+                // One thread wrote that block when the value after it was
+                // printed, after the progress lines due by then.
+                counters.bytes_consumed = p.start + printed_through(context, p, failed_at);
+                release_piece(run, p);
+                advance_progress(settings, counters);
+                return report_write_error(settings);
+            }
+            const bool paused = p.paused;
             release_piece(run, p);
-            if (!put) return report_write_error(settings);
+            advance_progress(settings, counters);
+            if (paused && !flush_output(out)) return report_write_error(settings);
+            if (read_failed) return end_after_read_failure(settings, out);
+            if (last) return std::nullopt;
+            continue;
         }
         advance_progress(settings, counters);
         if (read_failed) return end_after_read_failure(settings, out);
@@ -147,7 +188,7 @@ bool print_records_jobs(const tool_settings& settings, const format_template& pa
     std::int64_t output_end = plan.positional_output ? lseek(descriptor, 0, SEEK_CUR) : 0;
     piece_run* const run = start_pieces(plan);
     if (run == nullptr) return false;
-    ended = sequence_records(settings, counters, out, *run, record, plan.positional_output, output_end);
+    ended = sequence_records(settings, counters, out, *run, context, plan.positional_output, output_end);
     const bool written = stop_pieces(run);
     if (plan.positional_output) lseek(descriptor, output_end, SEEK_SET);
     if (!written && !ended) ended = report_write_error(settings);

@@ -153,8 +153,24 @@ scan_end scan_here(scanner_type& scanner, const tool_settings& settings, run_cou
     return scan_end::more;
 }
 
+// The bytes of the piece up to the one that finishes its value-th value
+// (counted from 1), all of them if the input's end finishes it.
+template <typename scanner_type>
+std::int64_t finished_at(const pack_context& context, piece& p, std::int64_t value) {
+    scanner_type scanner;
+    run_counters counters;
+    output_buffer scratch{context.settings->output, {p.output.get(), p.output_capacity}, 0, true};
+    const char* const begin = p.input.get();
+    for (std::size_t i = 0; i < p.size; ++i) {
+        scan_block(scanner, context.piece_settings, counters, scratch, begin + i, begin + i + 1);
+        if (counters.values_taken >= value) return static_cast<std::int64_t>(i) + 1;
+    }
+    return static_cast<std::int64_t>(p.size);
+}
+
 struct sequence_state {
     piece_run& run;
+    const pack_context& context;
     bool positional;
     int output_descriptor;
     std::int64_t output_end;  // in a regular file: where the next piece's records go
@@ -210,9 +226,22 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
             state.output_end += static_cast<std::int64_t>(size);
             if (writes_failed(state.run)) return report_write_error(settings);
         } else {
-            const bool put = write_in_blocks(out, p.output.get() + from, size) && (!p.paused || flush_output(out));
+            std::size_t failed_at = 0;
+            if (!write_in_blocks(out, p.output.get() + from, size, failed_at)) {
+                // One thread wrote that block when the value after it was
+                // finished, after the progress lines due by then.
+                const std::int64_t value = skip + static_cast<std::int64_t>(failed_at) / record + 1;
+                counters.bytes_consumed = p.start + finished_at<scanner_type>(state.context, p, value);
+                release_piece(state.run, p);
+                advance_progress(settings, counters);
+                return report_write_error(settings);
+            }
+            const bool paused = p.paused;
             release_piece(state.run, p);
-            if (!put) return report_write_error(settings);
+            advance_progress(settings, counters);
+            if (paused && !flush_output(out)) return report_write_error(settings);
+            if (ends_input) return std::nullopt;
+            continue;
         }
         advance_progress(settings, counters);
         if (ends_input) return std::nullopt;
@@ -243,7 +272,7 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
     const std::int64_t output_start = plan.positional_output ? lseek(descriptor, 0, SEEK_CUR) : 0;
     piece_run* const run = start_pieces(plan);
     if (run == nullptr) return false;
-    sequence_state live{*run, plan.positional_output, descriptor, output_start};
+    sequence_state live{*run, context, plan.positional_output, descriptor, output_start};
     ended = sequence_text<scanner_type>(settings, counters, out, live);
     const bool written = stop_pieces(run);
     if (live.positional) lseek(descriptor, live.output_end, SEEK_SET);
