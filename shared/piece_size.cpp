@@ -9,7 +9,7 @@ namespace tally {
 #if defined(TALLY_SMALL_PIECES)
 extern const std::size_t piece_input_bytes = 8;
 #else
-extern const std::size_t piece_input_bytes = std::size_t{256} << 10;
+extern const std::size_t piece_input_bytes = std::size_t{512} << 10;
 #endif
 
 }  // namespace tally

@@ -63,7 +63,8 @@ struct piece_run {
     std::vector<piece> slots;
     std::mutex lock;
     std::condition_variable reader_wait;  // a slot freed, or the run stops
-    std::condition_variable worker_wait;  // a piece filled, a write decided, or the run stops
+    std::condition_variable worker_wait;  // a piece filled, or the run stops
+    std::condition_variable decided_wait; // a write decided, or the run stops
     std::condition_variable main_wait;    // a piece converted, a write done
     std::int64_t filled = 0;               // pieces handed on by the reader
     std::int64_t taken = 0;                // pieces taken by the workers
@@ -308,9 +309,9 @@ void work(piece_run& run) {
         held.lock();
         p.state = piece::stage::converted;
         if (plan.positional_output) p.writing = piece::write_state::undecided;
-        run.main_wait.notify_all();
+        run.main_wait.notify_one();
         if (!plan.positional_output) continue;
-        run.worker_wait.wait(held, [&] {
+        run.decided_wait.wait(held, [&] {
             return run.stopping || p.index != index || p.writing != piece::write_state::undecided;
         });
         if (p.index != index || p.writing != piece::write_state::at_offset) continue;
@@ -323,7 +324,7 @@ void work(piece_run& run) {
         p.state = piece::stage::free;
         run.pending_writes -= 1;
         run.reader_wait.notify_one();
-        run.main_wait.notify_all();
+        run.main_wait.notify_one();
     }
 }
 
@@ -334,6 +335,7 @@ void end_threads(piece_run& run) {
     }
     run.reader_wait.notify_all();
     run.worker_wait.notify_all();
+    run.decided_wait.notify_all();
     if (run.wake[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] const ssize_t put = write(run.wake[1], &byte, 1);
@@ -404,7 +406,7 @@ void release_piece(piece_run& run, piece& p, std::int64_t offset, std::size_t fr
             p.state = piece::stage::free;
         }
     }
-    run.worker_wait.notify_all();
+    if (run.plan.positional_output) run.decided_wait.notify_all();
     run.reader_wait.notify_one();
 }
 

@@ -258,10 +258,11 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
     piece_plan plan;
     plan.settings = &settings;
     plan.threads = threads;
-    plan.input_capacity = piece_input_bytes;
-    // A number takes a byte and the byte that finishes it, but the last one
-    // of the input, which needs none.
-    plan.output_capacity = (piece_input_bytes / 2 + 1) * record;
+    // Half the bytes for double precision, so that both take the same
+    // memory. A number takes a byte and the byte that finishes it, but the
+    // last one of the input, which needs none.
+    plan.input_capacity = std::max<std::size_t>(1, piece_input_bytes * 4 / record);
+    plan.output_capacity = (plan.input_capacity / 2 + 1) * record;
     plan.file_input = input_is_regular_file(settings);
     plan.positional_output = output_is_regular_file(settings);
     plan.context = &context;
