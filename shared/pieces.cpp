@@ -351,8 +351,8 @@ piece_run* start_pieces(const piece_plan& plan) {
     piece_run* const run = new (std::nothrow) piece_run;
     if (run == nullptr) return nullptr;
     run->plan = plan;
-    // Two pieces a worker: one converted while the other waits its turn.
-    const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
+    // A piece for each worker, one being written and one being read.
+    const std::size_t slots = static_cast<std::size_t>(plan.threads) + 2;
     bool ready = pipe2(run->wake, O_CLOEXEC) == 0;
     if (ready) {
         run->slots.resize(slots);

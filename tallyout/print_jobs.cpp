@@ -97,11 +97,13 @@ std::size_t longest_value(const format_template& parsed, precision p) {
     const std::size_t literals = parsed.before.size() + parsed.after.size() + 1;
     if (!parsed.has_conversion) return literals;
     const conversion_spec& spec = parsed.spec;
-    // A sign, the integer digits of the largest value, a point, the digits
-    // asked for (or the exact ones of %a) and an exponent.
-    const std::size_t digits = std::max(spec.precision, 17);
+    // A sign, "0x" (%a), the integer digits of the largest value, a point,
+    // the digits asked for (13 for %a without a precision) and an exponent
+    // of up to 6 characters.
+    const bool hexadecimal = (spec.letter | 0x20) == 'a';
+    const auto digits = static_cast<std::size_t>(spec.precision >= 0 ? spec.precision : hexadecimal ? 13 : 6);
     const std::size_t integer_digits = p == precision::float32 ? 39 : 309;
-    const std::size_t field = 1 + integer_digits + 1 + digits + 8;
+    const std::size_t field = 1 + 2 + integer_digits + 1 + digits + 6;
     return literals + std::max(field, static_cast<std::size_t>(std::max(spec.width, 0)));
 }
 
@@ -163,11 +165,12 @@ bool print_records_jobs(const tool_settings& settings, const format_template& pa
         const std::int64_t stop = settings.count == 0 ? 1 : seek + settings.count + 1;
         if (stop <= no_limit / record) context.input_limit = stop * record;
     }
-    // Each piece's text fits its buffer: as many records as fit four times
+    // Each piece's text fits its buffer: as many records as fit eight times
     // a piece's bytes at the longest, at least one, with room for the
-    // printing's own checks after them.
+    // printing's own checks after them. Fewer records a piece measured
+    // slower.
     const std::size_t records = std::max<std::size_t>(
-        1, std::min(piece_input_bytes / static_cast<std::size_t>(record), 4 * piece_input_bytes / longest));
+        1, std::min(piece_input_bytes / static_cast<std::size_t>(record), 8 * piece_input_bytes / longest));
     const std::size_t check_room =
         parsed.before.size() + longest_field + parsed.after.size() + 1 +
         batch_size * (parsed.before.size() + parsed.after.size() + 1 +
