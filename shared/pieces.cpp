@@ -1,7 +1,9 @@
 // The pieces of "-jobs N": a reader that cuts the input, workers that read
-// (from a file) and convert the pieces and write them at their place in a
-// regular output file, and the main thread, which takes the converted
-// pieces in input order. One lock guards the pieces' stages; the bytes of a
+// (from a file) and convert the pieces, and the main thread, which takes
+// the converted pieces in input order and writes them. (Writing each piece
+// at its place in a regular file from its worker measured slower: the
+// file's writes are taken one at a time, and the threads then wait on each
+// other.) One lock guards the pieces' stages; the bytes of a
 // piece belong to one thread at a time, handed on under that lock.
 #include "pieces.h"
 
@@ -51,27 +53,19 @@ bool input_is_regular_file(const tool_settings& settings) {
     return regular_file(fileno(settings.input));
 }
 
-bool output_is_regular_file(const tool_settings& settings) {
-    const int descriptor = fileno(settings.output);
-    const int flags = fcntl(descriptor, F_GETFL);
-    return regular_file(descriptor) && flags >= 0 && (flags & O_APPEND) == 0 &&
-           lseek(descriptor, 0, SEEK_CUR) >= 0;
-}
-
 struct piece_run {
     piece_plan plan;
     std::vector<piece> slots;
     std::mutex lock;
     std::condition_variable reader_wait;  // a slot freed, or the run stops
     std::condition_variable worker_wait;  // a piece filled, or the run stops
-    std::condition_variable decided_wait; // a write decided, or the run stops
-    std::condition_variable main_wait;    // a piece converted, a write done
+    std::condition_variable main_wait;    // a piece converted
     std::int64_t filled = 0;               // pieces handed on by the reader
     std::int64_t taken = 0;                // pieces taken by the workers
     std::int64_t sequenced = 0;            // pieces taken by the main thread
-    std::int64_t pending_writes = 0;
+    std::int64_t input_base = 0;  // the input file's offset when the run began
+    std::int64_t input_taken = 0; // the end of the last piece the main thread took
     bool stopping = false;
-    bool write_failed = false;
     // A byte written here wakes the reader from its wait for input.
     int wake[2] = {-1, -1};
     std::vector<std::thread> threads;
@@ -104,7 +98,6 @@ piece* acquire_slot(piece_run& run, std::int64_t index) {
     p.line = 0;
     p.column = 0;
     p.leading_returns = 0;
-    p.writing = piece::write_state::none;
     return &p;
 }
 
@@ -237,6 +230,7 @@ void read_file_pieces(piece_run& run) {
         piece* const p = acquire_slot(run, index);
         if (p == nullptr) return;
         p->start = offset;
+        p->file_start = run.input_base + offset;
         p->fresh_start = fresh;
         p->read_by_worker = true;
         const std::int64_t target =
@@ -266,18 +260,6 @@ std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t
 
 namespace {
 
-bool write_at(int descriptor, const char* bytes, std::size_t size, std::int64_t offset) {
-    while (size != 0) {
-        const ssize_t put = pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-        offset += put;
-    }
-    return true;
-}
-
 void work(piece_run& run) {
     const piece_plan& plan = run.plan;
     for (;;) {
@@ -290,7 +272,7 @@ void work(piece_run& run) {
         held.unlock();
 
         if (p.read_by_worker) {
-            const std::int64_t got = read_at(fileno(plan.settings->input), p.input.get(), p.size, p.start);
+            const std::int64_t got = read_at(fileno(plan.settings->input), p.input.get(), p.size, p.file_start);
             if (got < 0) {
                 p.size = 0;
                 p.read_failed = true;
@@ -308,22 +290,6 @@ void work(piece_run& run) {
 
         held.lock();
         p.state = piece::stage::converted;
-        if (plan.positional_output) p.writing = piece::write_state::undecided;
-        run.main_wait.notify_one();
-        if (!plan.positional_output) continue;
-        run.decided_wait.wait(held, [&] {
-            return run.stopping || p.index != index || p.writing != piece::write_state::undecided;
-        });
-        if (p.index != index || p.writing != piece::write_state::at_offset) continue;
-        held.unlock();
-        const bool written = write_at(fileno(plan.settings->output), p.output.get() + p.write_from, p.write_size,
-                                      p.write_offset);
-        held.lock();
-        if (!written) run.write_failed = true;
-        p.writing = piece::write_state::done;
-        p.state = piece::stage::free;
-        run.pending_writes -= 1;
-        run.reader_wait.notify_one();
         run.main_wait.notify_one();
     }
 }
@@ -335,7 +301,6 @@ void end_threads(piece_run& run) {
     }
     run.reader_wait.notify_all();
     run.worker_wait.notify_all();
-    run.decided_wait.notify_all();
     if (run.wake[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] const ssize_t put = write(run.wake[1], &byte, 1);
@@ -351,6 +316,13 @@ piece_run* start_pieces(const piece_plan& plan) {
     piece_run* const run = new (std::nothrow) piece_run;
     if (run == nullptr) return nullptr;
     run->plan = plan;
+    if (plan.file_input) {
+        const off_t base = lseek(fileno(plan.settings->input), 0, SEEK_CUR);
+        if (base >= 0)
+            run->input_base = base;
+        else
+            run->plan.file_input = false;
+    }
     // A piece for each worker, one being written and one being read.
     const std::size_t slots = static_cast<std::size_t>(plan.threads) + 2;
     bool ready = pipe2(run->wake, O_CLOEXEC) == 0;
@@ -371,7 +343,7 @@ piece_run* start_pieces(const piece_plan& plan) {
             if (i < plan.threads)
                 run->threads.emplace_back(work, std::ref(*run));
             else
-                run->threads.emplace_back(plan.file_input ? read_file_pieces : read_stream, std::ref(*run));
+                run->threads.emplace_back(run->plan.file_input ? read_file_pieces : read_stream, std::ref(*run));
         } catch (const std::system_error&) {
             ready = false;
         }
@@ -389,43 +361,23 @@ piece& next_piece(piece_run& run) {
     const std::int64_t index = run.sequenced++;
     piece& p = slot_of(run, index);
     run.main_wait.wait(held, [&] { return p.index == index && p.state == piece::stage::converted; });
+    run.input_taken = p.start + static_cast<std::int64_t>(p.size);
     return p;
 }
 
-void release_piece(piece_run& run, piece& p, std::int64_t offset, std::size_t from, std::size_t size) {
+void release_piece(piece_run& run, piece& p) {
     {
         const std::lock_guard<std::mutex> held(run.lock);
-        if (run.plan.positional_output && size != 0) {
-            p.write_offset = offset;
-            p.write_from = from;
-            p.write_size = size;
-            p.writing = piece::write_state::at_offset;
-            run.pending_writes += 1;
-        } else {
-            p.writing = piece::write_state::none;
-            p.state = piece::stage::free;
-        }
+        p.state = piece::stage::free;
     }
-    if (run.plan.positional_output) run.decided_wait.notify_all();
     run.reader_wait.notify_one();
 }
 
-bool wait_for_writes(piece_run& run) {
-    std::unique_lock<std::mutex> held(run.lock);
-    run.main_wait.wait(held, [&] { return run.pending_writes == 0; });
-    return !run.write_failed;
-}
-
-bool writes_failed(piece_run& run) {
-    const std::lock_guard<std::mutex> held(run.lock);
-    return run.write_failed;
-}
-
-bool stop_pieces(piece_run* run) {
-    const bool written = wait_for_writes(*run);
+void stop_pieces(piece_run* run) {
     end_threads(*run);
+    if (run->plan.file_input)
+        lseek(fileno(run->plan.settings->input), static_cast<off_t>(run->input_base + run->input_taken), SEEK_SET);
     delete run;
-    return written;
 }
 
 bool write_in_blocks(output_buffer& out, const char* bytes, std::size_t size, std::size_t& failed_at) {

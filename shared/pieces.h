@@ -1,10 +1,10 @@
 // "-jobs N": one input cut into pieces that N threads convert at once, and
 // the pieces' outputs put back in input order. This is what both tools
 // share: the number of threads, the pieces and their buffers, the reader
-// that cuts the input, the workers, and the writing of a piece's output,
-// in order to a pipe or a terminal, or at its place in a regular file.
-// Each tool says where its input may be cut, converts one piece, and goes
-// through the converted pieces in order on the main thread.
+// that cuts the input, the workers, and the writing of the pieces' output
+// in the blocks one thread writes. Each tool says where its input may be
+// cut, converts one piece, and goes through the converted pieces in order
+// on the main thread, which writes them.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +37,9 @@ struct piece {
     std::size_t input_capacity = 0;
     std::size_t size = 0;
     std::int64_t start = 0;  // input offset of the first byte
+    // From a regular file: the file offset of the first byte (the input may
+    // start where the file's offset was when the run began).
+    std::int64_t file_start = 0;
     std::int64_t index = 0;  // the piece's number, from 0
     bool read_by_worker = false;
     bool fresh_start = true;  // the scan starts afresh at its first byte
@@ -58,13 +61,6 @@ struct piece {
     std::int64_t column = 0;
     std::size_t leading_returns = 0;
 
-    // Its place in a regular output file, once the main thread knows it.
-    enum class write_state { none, undecided, at_offset, done };
-    write_state writing = write_state::none;
-    std::int64_t write_offset = 0;
-    std::size_t write_from = 0;
-    std::size_t write_size = 0;
-
     enum class stage { free, filled, converting, converted };
     stage state = stage::free;
 };
@@ -77,17 +73,15 @@ struct piece_plan {
     std::size_t output_capacity = 0;
     // No input at or beyond this offset is read.
     std::int64_t input_limit = no_limit;
-    // Whether the input is a regular file, read with pread by the workers,
-    // and whether the output is one, written with pwrite by them.
+    // Whether the input is a regular file, read with pread by the workers.
     bool file_input = false;
-    bool positional_output = false;
     void* context = nullptr;
     // Of the bytes read so far, how many make the next piece (0: none yet);
     // sets fresh_end to whether the scan starts afresh after them.
     std::size_t (*cut)(void* context, const char* bytes, std::size_t size, bool& fresh_end) = nullptr;
     // From a file: the end of the piece that starts at p.start, at most
-    // target; may read a few bytes before target with pread. Sets p.size and
-    // the flags.
+    // target; may read a few bytes before target with pread, p.file_start
+    // being the file offset of p.start. Sets p.size and the flags.
     void (*cut_file)(void* context, int descriptor, piece& p, std::int64_t target) = nullptr;
     // Converts a piece, on a worker.
     void (*convert)(void* context, piece& p) = nullptr;
@@ -95,11 +89,8 @@ struct piece_plan {
 
 struct piece_run;
 
-// Whether the input is a regular file that the workers may read with pread,
-// and the output one that they may write with pwrite (not one opened to
-// append, where pwrite appends wherever it is told to write).
+// Whether the input is a regular file, which the workers may read with pread.
 bool input_is_regular_file(const tool_settings& settings);
-bool output_is_regular_file(const tool_settings& settings);
 
 // Starts the reader and the workers; null when no thread or memory could be
 // had, in which case the run goes on with one thread.
@@ -108,22 +99,13 @@ piece_run* start_pieces(const piece_plan& plan);
 // The next piece in input order, once converted (on the main thread).
 piece& next_piece(piece_run& run);
 
-// Done with a piece: its slot is free again. In a run that writes a regular
-// file, size bytes of its output from `from` are first written at offset by
-// its worker (size 0: nothing to write).
-void release_piece(piece_run& run, piece& p, std::int64_t offset = 0, std::size_t from = 0,
-                   std::size_t size = 0);
-
-// Waits for every write handed to the workers; false if one failed.
-bool wait_for_writes(piece_run& run);
-
-// Whether a write handed to the workers has failed so far.
-bool writes_failed(piece_run& run);
+// Done with a piece: its slot is free again.
+void release_piece(piece_run& run, piece& p);
 
 // Ends the run's threads: the reader stops reading, even from a pipe whose
-// writer stays open, and every thread is joined. Waits for the writes
-// handed on first; false if one failed.
-bool stop_pieces(piece_run* run);
+// writer stays open, and every thread is joined. A regular file's offset
+// is left after the last piece taken, as reading it would leave it.
+void stop_pieces(piece_run* run);
 
 // Reads size bytes at offset with pread: fewer at the end of the file, -1
 // on a read error.

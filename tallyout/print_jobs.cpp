@@ -3,9 +3,6 @@
 // in the input gives its place in the run's window and in the line breaks of
 // "-linelength", so each worker prints its piece as one thread prints those
 // records, and the main thread writes the pieces' text in input order.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "batch.h"
@@ -111,7 +108,7 @@ std::size_t longest_value(const format_template& parsed, precision p) {
 constexpr std::size_t longest_value_for_pieces = std::size_t{1} << 16;
 
 run_end sequence_records(const tool_settings& settings, run_counters& counters, output_buffer& out,
-                         piece_run& run, const print_context& context, bool positional, std::int64_t& output_end) {
+                         piece_run& run, const print_context& context) {
     const std::int64_t record = context.record;
     for (;;) {
         piece& p = next_piece(run);
@@ -122,30 +119,19 @@ run_end sequence_records(const tool_settings& settings, run_counters& counters, 
         // The slot is the reader's again once released.
         const bool read_failed = p.read_failed;
         const bool last = p.ends_input || p.stops_run;
-        const std::size_t size = p.output_size;
-        if (positional) {
-            release_piece(run, p, output_end, 0, size);
-            output_end += static_cast<std::int64_t>(size);
-            if (writes_failed(run)) return report_write_error(settings);
-        } else {
-            std::size_t failed_at = 0;
-            if (!write_in_blocks(out, p.output.get(), size, failed_at)) {
-                // One thread wrote that block when the value after it was
-                // printed, after the progress lines due by then.
-                counters.bytes_consumed = p.start + printed_through(context, p, failed_at);
-                release_piece(run, p);
-                advance_progress(settings, counters);
-                return report_write_error(settings);
-            }
-            const bool paused = p.paused;
+        const bool paused = p.paused;
+        std::size_t failed_at = 0;
+        if (!write_in_blocks(out, p.output.get(), p.output_size, failed_at)) {
+            // One thread wrote that block when the value after it was
+            // printed, after the progress lines due by then.
+            counters.bytes_consumed = p.start + printed_through(context, p, failed_at);
             release_piece(run, p);
             advance_progress(settings, counters);
-            if (paused && !flush_output(out)) return report_write_error(settings);
-            if (read_failed) return end_after_read_failure(settings, out);
-            if (last) return std::nullopt;
-            continue;
+            return report_write_error(settings);
         }
+        release_piece(run, p);
         advance_progress(settings, counters);
+        if (paused && !flush_output(out)) return report_write_error(settings);
         if (read_failed) return end_after_read_failure(settings, out);
         if (last) return std::nullopt;
     }
@@ -182,19 +168,14 @@ bool print_records_jobs(const tool_settings& settings, const format_template& pa
     plan.output_capacity = records * longest + check_room;
     plan.input_limit = context.input_limit;
     plan.file_input = input_is_regular_file(settings);
-    plan.positional_output = output_is_regular_file(settings);
     plan.context = &context;
     plan.cut = cut_records;
     plan.cut_file = cut_record_file;
     plan.convert = convert_records;
-    const int descriptor = fileno(settings.output);
-    std::int64_t output_end = plan.positional_output ? lseek(descriptor, 0, SEEK_CUR) : 0;
     piece_run* const run = start_pieces(plan);
     if (run == nullptr) return false;
-    ended = sequence_records(settings, counters, out, *run, context, plan.positional_output, output_end);
-    const bool written = stop_pieces(run);
-    if (plan.positional_output) lseek(descriptor, output_end, SEEK_SET);
-    if (!written && !ended) ended = report_write_error(settings);
+    ended = sequence_records(settings, counters, out, *run, context);
+    stop_pieces(run);
     return true;
 }
 

@@ -4,9 +4,6 @@
 // piece that the window stops in, that holds an over-long number, or that
 // does not start and end afresh is scanned again on the main thread, by the
 // run's own scanner, exactly as one thread scans it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "pack.h"
@@ -62,7 +59,7 @@ void cut_text_file(void* context, int descriptor, piece& p, std::int64_t target)
     char window[line_feed_reach];
     const std::int64_t from = std::max(p.start, target - static_cast<std::int64_t>(sizeof window));
     const auto wanted = static_cast<std::size_t>(target - from);
-    const std::int64_t got = read_at(descriptor, window, wanted, from);
+    const std::int64_t got = read_at(descriptor, window, wanted, p.file_start + (from - p.start));
     if (got < 0) {
         p.read_failed = true;
         p.fresh_end = false;
@@ -171,9 +168,6 @@ std::int64_t finished_at(const pack_context& context, piece& p, std::int64_t val
 struct sequence_state {
     piece_run& run;
     const pack_context& context;
-    bool positional;
-    int output_descriptor;
-    std::int64_t output_end;  // in a regular file: where the next piece's records go
 };
 
 template <typename scanner_type>
@@ -188,29 +182,17 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
         const bool stops = settings.count >= 0 && p.values > 0 &&
                            counters.values_written + std::max<std::int64_t>(0, p.values - 1 - skip) >= settings.count;
         if (p.special || stops) {
-            if (state.positional) lseek(state.output_descriptor, state.output_end, SEEK_SET);
             const scan_end scanned = scan_here(scanner, settings, counters, out, p);
             // The slot is the reader's again once released.
             const bool read_failed = p.read_failed;
             const bool paused = p.paused;
             const bool ends_input = p.ends_input;
             release_piece(state.run, p);
-            run_end result;
-            bool last = true;
-            if (scanned == scan_end::stop) {
-                result = std::nullopt;
-            } else if (scanned != scan_end::more) {
-                result = end_early(settings, out, scanned, scanner);
-            } else if (read_failed) {
-                result = end_after_read_failure(settings, out);
-            } else if ((state.positional || paused) && !flush_output(out)) {
-                result = report_write_error(settings);
-            } else {
-                last = ends_input;
-            }
-            // Records written by the main thread move the file's offset.
-            if (state.positional) state.output_end = lseek(state.output_descriptor, 0, SEEK_CUR);
-            if (last) return result;
+            if (scanned == scan_end::stop) return std::nullopt;
+            if (scanned != scan_end::more) return end_early(settings, out, scanned, scanner);
+            if (read_failed) return end_after_read_failure(settings, out);
+            if (paused && !flush_output(out)) return report_write_error(settings);
+            if (ends_input) return std::nullopt;
             continue;
         }
         const std::int64_t written = p.values - skip;
@@ -221,29 +203,20 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
         const auto from = static_cast<std::size_t>(skip * record);
         const auto size = static_cast<std::size_t>(written * record);
         const bool ends_input = p.ends_input;
-        if (state.positional) {
-            release_piece(state.run, p, state.output_end, from, size);
-            state.output_end += static_cast<std::int64_t>(size);
-            if (writes_failed(state.run)) return report_write_error(settings);
-        } else {
-            std::size_t failed_at = 0;
-            if (!write_in_blocks(out, p.output.get() + from, size, failed_at)) {
-                // One thread wrote that block when the value after it was
-                // finished, after the progress lines due by then.
-                const std::int64_t value = skip + static_cast<std::int64_t>(failed_at) / record + 1;
-                counters.bytes_consumed = p.start + finished_at<scanner_type>(state.context, p, value);
-                release_piece(state.run, p);
-                advance_progress(settings, counters);
-                return report_write_error(settings);
-            }
-            const bool paused = p.paused;
+        const bool paused = p.paused;
+        std::size_t failed_at = 0;
+        if (!write_in_blocks(out, p.output.get() + from, size, failed_at)) {
+            // One thread wrote that block when the value after it was
+            // finished, after the progress lines due by then.
+            const std::int64_t value = skip + static_cast<std::int64_t>(failed_at) / record + 1;
+            counters.bytes_consumed = p.start + finished_at<scanner_type>(state.context, p, value);
             release_piece(state.run, p);
             advance_progress(settings, counters);
-            if (paused && !flush_output(out)) return report_write_error(settings);
-            if (ends_input) return std::nullopt;
-            continue;
+            return report_write_error(settings);
         }
+        release_piece(state.run, p);
         advance_progress(settings, counters);
+        if (paused && !flush_output(out)) return report_write_error(settings);
         if (ends_input) return std::nullopt;
     }
 }
@@ -264,20 +237,15 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
     plan.input_capacity = std::max<std::size_t>(1, piece_input_bytes * 4 / record);
     plan.output_capacity = (plan.input_capacity / 2 + 1) * record;
     plan.file_input = input_is_regular_file(settings);
-    plan.positional_output = output_is_regular_file(settings);
     plan.context = &context;
     plan.cut = cut_text;
     plan.cut_file = cut_text_file;
     plan.convert = convert_text<scanner_type>;
-    const int descriptor = fileno(settings.output);
-    const std::int64_t output_start = plan.positional_output ? lseek(descriptor, 0, SEEK_CUR) : 0;
     piece_run* const run = start_pieces(plan);
     if (run == nullptr) return false;
-    sequence_state live{*run, context, plan.positional_output, descriptor, output_start};
-    ended = sequence_text<scanner_type>(settings, counters, out, live);
-    const bool written = stop_pieces(run);
-    if (live.positional) lseek(descriptor, live.output_end, SEEK_SET);
-    if (!written && !ended) ended = report_write_error(settings);
+    sequence_state state{*run, context};
+    ended = sequence_text<scanner_type>(settings, counters, out, state);
+    stop_pieces(run);
     return true;
 }
 

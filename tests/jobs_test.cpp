@@ -427,4 +427,20 @@ TEST_P(early_end, is_that_of_one_thread) {
 
 INSTANTIATE_TEST_SUITE_P(both, early_end, testing::ValuesIn(early_cases), tally_test::param_name<early_case>);
 
+// Standard input a regular file whose offset is past its first line, as
+// after the shell's `read` of a header: the run starts there, as one
+// thread's does, and leaves the offset after what it read.
+TEST(jobs_input_offset, is_where_the_run_starts_and_ends) {
+    std::string text = "header 1 2 3\n";
+    for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " " + std::to_string(i * 7) + "\n";
+    for (const char* jobs : {"1", "3"}) {
+        const tool_run run = run_tool({"/bin/sh",
+                                       {"-c", "read -r header; \"$0\" -silent -jobs \"$1\"; cat | wc -c", TALLYPACK_PIECES_PATH, jobs},
+                                       text, "", ""});
+        const tool_run plain = run_tool({TALLYPACK_PIECES_PATH, {"-silent"}, text.substr(text.find('\n') + 1), "", ""});
+        EXPECT_EQ(run.exit_status, 0) << jobs;
+        EXPECT_TRUE(run.standard_output == plain.standard_output + "0\n") << jobs;
+    }
+}
+
 }  // namespace
