@@ -258,6 +258,26 @@ std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t
     return static_cast<std::int64_t>(done);
 }
 
+std::size_t read_piece_part(const tool_settings& settings, piece& p, std::size_t from, std::size_t to) {
+    const std::int64_t got = read_at(fileno(settings.input), p.input.get() + from, to - from,
+                                     p.file_start + static_cast<std::int64_t>(from));
+    if (got < 0) {
+        p.size = 0;
+        p.read_failed = true;
+        p.ends_input = false;
+        p.stops_run = false;
+        return 0;
+    }
+    if (got < static_cast<std::int64_t>(to - from)) {
+        // The file is shorter than it was: it ends here.
+        p.size = from + static_cast<std::size_t>(got);
+        p.ends_input = true;
+        p.fresh_end = true;
+        p.stops_run = false;
+    }
+    return from + static_cast<std::size_t>(got);
+}
+
 namespace {
 
 void work(piece_run& run) {
@@ -271,21 +291,6 @@ void work(piece_run& run) {
         p.state = piece::stage::converting;
         held.unlock();
 
-        if (p.read_by_worker) {
-            const std::int64_t got = read_at(fileno(plan.settings->input), p.input.get(), p.size, p.file_start);
-            if (got < 0) {
-                p.size = 0;
-                p.read_failed = true;
-                p.ends_input = false;
-                p.stops_run = false;
-            } else if (got < static_cast<std::int64_t>(p.size)) {
-                // The file is shorter than it was: it ends here.
-                p.size = static_cast<std::size_t>(got);
-                p.ends_input = true;
-                p.fresh_end = true;
-                p.stops_run = false;
-            }
-        }
         plan.convert(plan.context, p);
 
         held.lock();

@@ -83,7 +83,8 @@ struct piece_plan {
     // target; may read a few bytes before target with pread, p.file_start
     // being the file offset of p.start. Sets p.size and the flags.
     void (*cut_file)(void* context, int descriptor, piece& p, std::int64_t target) = nullptr;
-    // Converts a piece, on a worker.
+    // Converts a piece, on a worker; one read by its worker is read with
+    // read_piece_part, all of it before the function returns.
     void (*convert)(void* context, piece& p) = nullptr;
 };
 
@@ -110,6 +111,16 @@ void stop_pieces(piece_run* run);
 // Reads size bytes at offset with pread: fewer at the end of the file, -1
 // on a read error.
 std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t offset);
+
+// The bytes a worker reads of its piece at a time, each part converted
+// while it is still in the processor's cache.
+constexpr std::size_t piece_part_bytes = std::size_t{1} << 17;
+
+// For a piece read by its worker: reads its bytes from `from` up to `to`
+// into p.input, and gives the end of what it holds now. A file that ends
+// before `to` ends the piece there (ends_input set); a read error leaves
+// the piece empty and read_failed set.
+std::size_t read_piece_part(const tool_settings& settings, piece& p, std::size_t from, std::size_t to);
 
 // Writes output in the blocks one thread writes (full ones, each once a
 // byte after it is there), so that a write error comes at the same block.

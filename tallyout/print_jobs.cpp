@@ -64,10 +64,26 @@ piece_printing printing_of(const print_context& c, piece& p) {
 void convert_records(void* context, piece& p) {
     const print_context& c = *static_cast<const print_context*>(context);
     piece_printing printing = printing_of(c, p);
-    const std::size_t whole = p.size - p.size % static_cast<std::size_t>(c.record);
+    const auto record = static_cast<std::size_t>(c.record);
+    const std::size_t part = piece_part_bytes - piece_part_bytes % record;
     bool stopped = false;
-    const run_end ended = print_block(printing.settings, *c.parsed, c.path, printing.counters, printing.out,
-                                      p.input.get(), whole, printing.until_line_end, stopped);
+    run_end ended;
+    // From a file, part by part as each is read; else all at once.
+    for (std::size_t at = 0; at + record <= p.size && !ended && !stopped;) {
+        const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + part))
+                                                : p.size;
+        if (p.read_failed) {
+            // Nothing of a piece that cannot be read is printed.
+            p.values = 0;
+            p.output_size = 0;
+            return;
+        }
+        const std::size_t whole = (to - at) - (to - at) % record;
+        if (whole == 0) break;
+        ended = print_block(printing.settings, *c.parsed, c.path, printing.counters, printing.out,
+                            p.input.get() + at, whole, printing.until_line_end, stopped);
+        at += whole;
+    }
     p.special = ended.has_value();
     p.values = printing.counters.values_written;
     p.output_size = printing.out.used;

@@ -83,6 +83,7 @@ template <typename scanner_type>
 void convert_text(void* context, piece& p) {
     const pack_context& c = *static_cast<const pack_context*>(context);
     if (!p.fresh_start || !p.fresh_end || p.read_failed) {
+        if (p.read_by_worker) read_piece_part(*c.settings, p, 0, p.size);
         p.special = true;
         return;
     }
@@ -92,8 +93,21 @@ void convert_text(void* context, piece& p) {
     // never written by the scan itself.
     output_buffer out{c.settings->output, {p.output.get(), p.output_capacity}, 0, true};
     const char* const begin = p.input.get();
-    scan_end end = p.size != 0 ? scan_block(scanner, c.piece_settings, counters, out, begin, begin + p.size)
-                               : scan_end::more;
+    scan_end end = scan_end::more;
+    // From a file, part by part as each is read; else all at once.
+    for (std::size_t at = 0; at < p.size && end == scan_end::more;) {
+        const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + piece_part_bytes))
+                                                : p.size;
+        if (p.read_failed) {
+            // Nothing of a piece that cannot be read is taken.
+            p.values = 0;
+            p.output_size = 0;
+            p.special = true;
+            return;
+        }
+        if (to > at) end = scan_block(scanner, c.piece_settings, counters, out, begin + at, begin + to);
+        at = to;
+    }
     if (end == scan_end::more && p.ends_input) end = finish_input(scanner, c.piece_settings, counters, out);
     p.special = end != scan_end::more;
     p.values = counters.values_taken;
