@@ -67,6 +67,7 @@ const message_case message_cases[] = {
     {"missing_seek_with_output_file", tools::both, {"-of", "out.dat", "-seek"},
      "Error: -seek flag with no seek.\n", 2},
     {"missing_count_silent", tools::both, {"-silent", "-count"}, "Error: -count flag with no count.\n", 2},
+    {"missing_jobs", tools::both, {"-of", "out.dat", "-jobs"}, "Error: -jobs flag with no jobs.\n", 2},
     {"missing_format", tools::tallyout_only, {"-of", "out.dat", "-format"},
      "Error: -format flag with no format.\n", 2},
     {"missing_line_length", tools::tallyout_only, {"-silent", "-linelength"},
