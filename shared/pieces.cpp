@@ -328,8 +328,9 @@ piece_run* start_pieces(const piece_plan& plan) {
         else
             run->plan.file_input = false;
     }
-    // A piece for each worker, one being written and one being read.
-    const std::size_t slots = static_cast<std::size_t>(plan.threads) + 2;
+    // Two pieces a worker, so that the others go on while one is slow
+    // (a piece for each worker and two more measured slower on 15 threads).
+    const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
     bool ready = pipe2(run->wake, O_CLOEXEC) == 0;
     if (ready) {
         run->slots.resize(slots);

@@ -167,12 +167,12 @@ bool print_records_jobs(const tool_settings& settings, const format_template& pa
         const std::int64_t stop = settings.count == 0 ? 1 : seek + settings.count + 1;
         if (stop <= no_limit / record) context.input_limit = stop * record;
     }
-    // Each piece's text fits its buffer: as many records as fit eight times
+    // Each piece's text fits its buffer: as many records as fit four times
     // a piece's bytes at the longest, at least one, with room for the
-    // printing's own checks after them. Fewer records a piece measured
-    // slower.
+    // printing's own checks after them. (Fewer records a piece measured
+    // slower; more take more memory when every value prints at its longest.)
     const std::size_t records = std::max<std::size_t>(
-        1, std::min(piece_input_bytes / static_cast<std::size_t>(record), 8 * piece_input_bytes / longest));
+        1, std::min(piece_input_bytes / static_cast<std::size_t>(record), 4 * piece_input_bytes / longest));
     const std::size_t check_room =
         parsed.before.size() + longest_field + parsed.after.size() + 1 +
         batch_size * (parsed.before.size() + parsed.after.size() + 1 +
