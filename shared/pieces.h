@@ -7,13 +7,9 @@
 // on the main thread, which writes them.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "tally.h"
 
