@@ -153,6 +153,26 @@ bool set_float64(tool_settings& settings, const char*) {
     return true;
 }
 
+bool set_float16(tool_settings& settings, const char*) {
+    settings.precision = precision::float16;
+    return true;
+}
+
+bool set_bfloat16(tool_settings& settings, const char*) {
+    settings.precision = precision::bfloat16;
+    return true;
+}
+
+bool set_big_endian(tool_settings& settings, const char*) {
+    settings.byte_order = byte_order::big;
+    return true;
+}
+
+bool set_little_endian(tool_settings& settings, const char*) {
+    settings.byte_order = byte_order::little;
+    return true;
+}
+
 bool set_silent(tool_settings& settings, const char*) {
     settings.silent = true;
     return true;

@@ -1,6 +1,6 @@
 // The frame both tools share: settings, counters, the option scan, the value
-// window, the progress meter, block input and output, and the raw record
-// encoding. Each tool supplies its option table, usage text and main loop.
+// window, the progress meter, block input and output; the raw records are in
+// records.h. Each tool supplies its option table, usage text and main loop.
 #pragma once
 
 #include <algorithm>
@@ -14,11 +14,13 @@
 #include <span>
 #include <string_view>
 
+#include "records.h"
+
 namespace tally {
 
-// Raw records are in host byte order, and the scanner and the printer read
-// and write eight bytes of text as one word with its first byte in the lowest
-// bits: both hold on the little-endian hosts the tools are built for.
+// The scanner and the printer read and write eight bytes of text as one word
+// with its first byte in the lowest bits, as on the little-endian hosts the
+// tools are built for.
 static_assert(std::endian::native == std::endian::little, "the tools are built for little-endian hosts");
 
 // Exit statuses: a normal end or help, a failure, a wrong command line.
@@ -28,15 +30,11 @@ constexpr int exit_usage = 2;
 
 constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
 
-// Precision of the raw value stream: binary32 or binary64 records.
-enum class precision { float32, float64 };
-
-constexpr std::size_t record_size(precision p) { return p == precision::float32 ? 4 : 8; }
-
 // The texts are the program's own or its arguments, which last as long as
 // the process: nothing here takes memory from the heap.
 struct tool_settings {
     tally::precision precision = tally::precision::float32;
+    tally::byte_order byte_order = tally::byte_order::little;
     bool silent = false;
     std::FILE* input = stdin;
     const char* input_name = "standard input";
@@ -52,6 +50,14 @@ struct tool_settings {
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
 };
+
+// Whether the run's records are those the vector loops of the scanners and
+// of the printer write and read: little-endian binary32 or binary64. Runs of
+// other records take the value-at-a-time loops.
+inline bool vector_loops_take_records(const tool_settings& settings) {
+    return settings.byte_order == byte_order::little &&
+           (settings.precision == precision::float32 || settings.precision == precision::float64);
+}
 
 struct run_counters {
     std::int64_t bytes_consumed = 0;
@@ -101,6 +107,10 @@ std::int64_t parse_numeric_value(const char* text);
 // Effects shared by both tools' option tables.
 bool set_float32(tool_settings& settings, const char* value);
 bool set_float64(tool_settings& settings, const char* value);
+bool set_float16(tool_settings& settings, const char* value);
+bool set_bfloat16(tool_settings& settings, const char* value);
+bool set_big_endian(tool_settings& settings, const char* value);
+bool set_little_endian(tool_settings& settings, const char* value);
 bool set_silent(tool_settings& settings, const char* value);
 bool open_input(tool_settings& settings, const char* file_name);
 bool open_output(tool_settings& settings, const char* file_name);
@@ -115,6 +125,10 @@ constexpr option_entry input_option{"-if", true, "Error: -if flag with no input 
 constexpr option_entry output_option{"-of", true, "Error: -of flag with no output file.", open_output};
 constexpr option_entry seek_option{"-seek", true, "Error: -seek flag with no seek.", set_seek};
 constexpr option_entry count_option{"-count", true, "Error: -count flag with no count.", set_count};
+constexpr option_entry half_option{"-half", false, "", set_float16};
+constexpr option_entry bfloat16_option{"-bfloat16", false, "", set_bfloat16};
+constexpr option_entry big_endian_option{"-bigendian", false, "", set_big_endian};
+constexpr option_entry little_endian_option{"-littleendian", false, "", set_little_endian};
 
 // ---- Value window and progress --------------------------------------------
 
@@ -240,31 +254,5 @@ int end_after_read_failure(const tool_settings& settings, output_buffer& out);
 // unless silent, and gives the exit status (a failed flush or close is a
 // write error and prints no summary).
 int finish_run(const tool_settings& settings, const run_counters& counters, output_buffer& out);
-
-// ---- Raw records ----------------------------------------------------------
-
-// The record of a value in host byte order; single precision rounds the double
-// to the nearest binary32, ties to even. Returns the record's size.
-inline std::size_t encode_record(double value, precision p, char* record) {
-    if (p == precision::float32) {
-        const float single = static_cast<float>(value);
-        std::memcpy(record, &single, sizeof single);
-        return sizeof single;
-    }
-    std::memcpy(record, &value, sizeof value);
-    return sizeof value;
-}
-
-// The value of a record; a binary32 record widens to double exactly.
-inline double decode_record(const char* record, precision p) {
-    if (p == precision::float32) {
-        float single;
-        std::memcpy(&single, record, sizeof single);
-        return single;
-    }
-    double value;
-    std::memcpy(&value, record, sizeof value);
-    return value;
-}
 
 }  // namespace tally

@@ -1,5 +1,5 @@
-// tallyout: prints raw single- or double-precision records as text through
-// a printf template.
+// tallyout: prints raw records of single, double or half precision or
+// bfloat16 as text through a printf template.
 #include "print.h"
 
 namespace {
@@ -17,6 +17,10 @@ constexpr option_entry print_options[] = {
     line_length_option,
     seek_option,
     count_option,
+    half_option,
+    bfloat16_option,
+    big_endian_option,
+    little_endian_option,
 };
 
 constexpr std::string_view print_usage =
@@ -29,7 +33,10 @@ constexpr std::string_view print_usage =
     "If linelength is given, a \\n is added after that number of elements \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    // The record formats' lines of the further options.
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
+    "  -bigendian       records in big-endian byte order (-littleendian)\n";
 
 }  // namespace
 

@@ -187,6 +187,8 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
 run_end print_fast_records(const tool_settings& settings, const format_template& parsed, vector_path path,
                            run_counters& counters, output_buffer& out, const char* records,
                            std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
+    // The batches read little-endian binary32 and binary64 records only.
+    if (!vector_loops_take_records(settings)) return std::nullopt;
     return settings.precision == precision::float32
                ? print_fast_run<precision::float32>(settings, parsed, path, counters, out, records, whole,
                                                     until_line_end, at)
@@ -223,7 +225,7 @@ run_end print_records(const tool_settings& settings, const format_template& pars
             const verdict v = window_verdict(settings, counters);
             if (v == verdict::stop) return std::nullopt;
             if (v == verdict::skip) continue;
-            if (!format_value(parsed, decode_record(block.data() + at, settings.precision), out)) {
+            if (!format_value(parsed, decode_record(block.data() + at, settings.precision, settings.byte_order), out)) {
                 flush_output(out);  // keeps the values before it, unless the output failed
                 return report_write_error(settings);
             }

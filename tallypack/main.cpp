@@ -1,5 +1,5 @@
 // tallypack: picks every number out of a text and writes them as raw
-// single- or double-precision records.
+// records of single, double or half precision or bfloat16.
 #include "pack.h"
 #include "scientific.h"
 
@@ -13,6 +13,7 @@ constexpr option_entry scientific_option{"-scientific", false, "", set_scientifi
 constexpr option_entry pack_options[] = {
     single_option, double_option, silent_option, scientific_option,
     input_option,  output_option, seek_option,   count_option,
+    half_option,   bfloat16_option, big_endian_option, little_endian_option,
 };
 
 constexpr std::string_view pack_usage =
@@ -22,7 +23,10 @@ constexpr std::string_view pack_usage =
     "stdout (or outfile). Starts a new number each time it hits a non numeric char. \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    // The record formats' lines of the further options.
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
+    "  -bigendian       records in big-endian byte order (-littleendian)\n";
 
 }  // namespace
 

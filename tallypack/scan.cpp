@@ -277,6 +277,8 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
         p = run_end;
     }
 
+    // The windows write little-endian binary32 and binary64 records only.
+    if (!vector_loops_take_records(settings)) return scan_bytes(scan, settings, counters, out, p);
     const char* resume = p;  // where the byte scan takes over
     const bool avx2 = scanner.path == vector_path::avx2;
     const scan_end windows =

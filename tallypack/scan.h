@@ -86,7 +86,7 @@ inline scan_end take_value(double value, const tool_settings& settings, run_coun
         break;
     }
     char record[8];
-    const std::size_t size = encode_record(value, settings.precision, record);
+    const std::size_t size = encode_record(value, settings.precision, record, settings.byte_order);
     if (!append_output(out, record, size)) [[unlikely]]
         return scan_end::write_failed;
     counters.values_written += 1;

@@ -1299,7 +1299,8 @@ scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
     // rest of the block byte by byte.
     scan_end scanned = feed_bytes(scan, settings, counters, out, p, end, begin);
     if (scanned != scan_end::more) return scanned;
-    if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
+    // The windows write little-endian binary32 and binary64 records only.
+    if (static_cast<std::size_t>(end - p) >= chunk_size + 32 && vector_loops_take_records(settings)) {
         scanned = settings.precision == precision::float32
                       ? scan_windows_on_path<precision::float32>(scanner.path, scan, settings, counters, out, p, end)
                       : scan_windows_on_path<precision::float64>(scanner.path, scan, settings, counters, out, p, end);

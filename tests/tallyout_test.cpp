@@ -32,7 +32,9 @@ const std::string usage =
     "If linelength is given, a \\n is added after that number of elements \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
+    "  -bigendian       records in big-endian byte order (-littleendian)\n";
 
 std::string refused(const std::string& text) {
     return "Error: -format " + text + " is not a valid format.\n"

@@ -24,7 +24,9 @@ const std::string usage =
     "stdout (or outfile). Starts a new number each time it hits a non numeric char. \n"
     "\n"
     "Default precision is single.\n"
-    "\n";
+    "\n"
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
+    "  -bigendian       records in big-endian byte order (-littleendian)\n";
 
 const std::string digits_256(256, '7');
 const std::string nines_255(255, '9');
