@@ -58,6 +58,10 @@ constexpr option_entry options[] = {
     line_length_option,
     seek_option,
     count_option,
+    half_option,
+    bfloat16_option,
+    big_endian_option,
+    little_endian_option,
 };
 
 constexpr std::string_view usage = "usage\n";
@@ -66,7 +70,8 @@ struct expected_scan {
     run_end ended;  // the status, if the scan ends the tool
     std::string printed;  // on standard output
     std::string errors;   // on standard error
-    bool float64 = false;
+    tally::precision precision = tally::precision::float32;
+    tally::byte_order byte_order = tally::byte_order::little;
     bool silent = false;
     std::string input_name = "standard input";
     std::string output_name = "standard output";
@@ -94,12 +99,17 @@ expected_scan reference_scan(const std::vector<std::string>& arguments) {
             want.printed = std::string(usage);
             return want;
         }
+        // The flags of the record format, after the value entries.
+        if (argument == "-half") want.precision = precision::float16;
+        if (argument == "-bfloat16") want.precision = precision::bfloat16;
+        if (argument == "-bigendian") want.byte_order = byte_order::big;
+        if (argument == "-littleendian") want.byte_order = byte_order::little;
         std::size_t entry = 0;
         while (entry < 9 && names[entry] != argument) ++entry;
         if (entry == 9) continue;
         if (entry < 3) {
-            if (entry == 0) want.float64 = false;
-            if (entry == 1) want.float64 = true;
+            if (entry == 0) want.precision = precision::float32;
+            if (entry == 1) want.precision = precision::float64;
             if (entry == 2) want.silent = true;
             continue;
         }
@@ -214,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (message != want.printed) mismatch("text on standard output");
     if (error_message != want.errors) mismatch("message on standard error");
     if (want.ended) return 0;
-    if ((settings.precision == precision::float64) != want.float64) mismatch("precision");
+    if (settings.precision != want.precision) mismatch("precision");
+    if (settings.byte_order != want.byte_order) mismatch("byte order");
     if (settings.silent != want.silent) mismatch("silent");
     if (settings.input_name != want.input_name) mismatch("input");
     if (settings.output_name != want.output_name) mismatch("output");

@@ -501,6 +501,17 @@ std::string make_text(std::mt19937_64& random) {
     return text;
 }
 
+// The record formats besides little-endian binary32 and binary64.
+struct record_format {
+    precision record_precision;
+    byte_order order;
+};
+constexpr record_format other_formats[] = {
+    {precision::float16, byte_order::little}, {precision::bfloat16, byte_order::little},
+    {precision::float16, byte_order::big},    {precision::bfloat16, byte_order::big},
+    {precision::float32, byte_order::big},    {precision::float64, byte_order::big},
+};
+
 // TALLY_SCAN_ROUNDS sets the number of texts for a long run.
 TEST(scan_block, matches_the_byte_by_byte_rules) {
     std::setlocale(LC_NUMERIC, "C");
@@ -517,20 +528,29 @@ TEST(scan_block, matches_the_byte_by_byte_rules) {
         const std::size_t buffer_sizes[] = {8, 24, 64, 1000, 1 << 16};
         const std::size_t buffer_size = buffer_sizes[below(random, 5)];
 
-        const scan_model::scan_result expected = scan_model::scan_text(text, settings);
-        for (const vector_path path : runnable_paths()) {
-            const scan_model::scan_result got = real_scan(text, settings, cuts, buffer_size, path);
-            // Where a stopped scan leaves its position is not used; compare
-            // it only for scans that ran to their end or to a report.
-            const bool positions = expected.end != scan_end::stop;
-            const std::string where = "round " + std::to_string(round) + ", " + path_name(path);
-            EXPECT_EQ(got.end, expected.end) << where;
-            EXPECT_TRUE(got.records == expected.records) << where;
-            EXPECT_EQ(got.taken, expected.taken) << where;
-            EXPECT_EQ(got.written, expected.written) << where;
-            if (positions) {
-                EXPECT_EQ(got.line, expected.line) << where;
-                EXPECT_EQ(got.column, expected.column) << where;
+        // The text in the drawn precision, and again in one of the other
+        // record formats, taken in turn.
+        tool_settings other = settings;
+        other.precision = other_formats[round % std::size(other_formats)].record_precision;
+        other.byte_order = other_formats[round % std::size(other_formats)].order;
+        for (const tool_settings& format : {settings, other}) {
+            const scan_model::scan_result expected = scan_model::scan_text(text, format);
+            for (const vector_path path : runnable_paths()) {
+                const scan_model::scan_result got = real_scan(text, format, cuts, buffer_size, path);
+                // Where a stopped scan leaves its position is not used; compare
+                // it only for scans that ran to their end or to a report.
+                const bool positions = expected.end != scan_end::stop;
+                const std::string where = "round " + std::to_string(round) + ", " + path_name(path) + ", " +
+                                          std::to_string(record_size(format.precision)) + "-byte " +
+                                          (format.byte_order == byte_order::big ? "big-endian" : "little-endian");
+                EXPECT_EQ(got.end, expected.end) << where;
+                EXPECT_TRUE(got.records == expected.records) << where;
+                EXPECT_EQ(got.taken, expected.taken) << where;
+                EXPECT_EQ(got.written, expected.written) << where;
+                if (positions) {
+                    EXPECT_EQ(got.line, expected.line) << where;
+                    EXPECT_EQ(got.column, expected.column) << where;
+                }
             }
         }
     }

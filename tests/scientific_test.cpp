@@ -39,6 +39,11 @@ std::vector<std::uint64_t> bits(const std::vector<double>& values) {
     return result;
 }
 
+// Every record format, each of which the window scan must read as the byte
+// scan does.
+constexpr precision all_precisions[] = {precision::float64, precision::float32, precision::float16,
+                                        precision::bfloat16};
+
 tool_settings scientific_double() {
     tool_settings settings;
     settings.precision = precision::float64;
@@ -291,13 +296,13 @@ TEST(scientific_scan, numbers_at_the_limits_of_the_window_shape) {
         for (int i = 0; i < 6; ++i) text += others;
         text += number + ",";
         for (int i = 0; i < 4; ++i) text += others;
-        for (const precision record_precision : {precision::float64, precision::float32}) {
+        for (const precision record_precision : all_precisions) {
             tool_settings settings = scientific_double();
             settings.precision = record_precision;
             const std::vector<std::uint64_t> want = expected_for(text, settings).outcome.values;
             ASSERT_EQ(want.size(), 41u);
             const double value = std::strtod(number.c_str(), nullptr);
-            EXPECT_EQ(want[24], bits_of(record_precision == precision::float32 ? static_cast<float>(value) : value));
+            EXPECT_EQ(want[24], scientific_harness::expected_record_bits(value, settings));
             EXPECT_EQ(scan_in_blocks(text, {}, settings).values, want);
         }
     }
@@ -317,7 +322,7 @@ TEST(scientific_scan, tokens_of_other_shapes_among_usual_numbers) {
         for (int i = 0; i < 6; ++i) text += others;
         text += std::string(token) + ",";
         for (int i = 0; i < 4; ++i) text += others;
-        for (const precision record_precision : {precision::float64, precision::float32}) {
+        for (const precision record_precision : all_precisions) {
             tool_settings settings = scientific_double();
             settings.precision = record_precision;
             EXPECT_EQ(scan_in_blocks(text, {}, settings).values, expected_for(text, settings).outcome.values);
@@ -484,11 +489,11 @@ TEST(scientific_scan, short_numbers_right_after_exponents) {
     std::string text;
     for (std::size_t round = 0; text.size() < 2000; ++round)
         for (std::size_t i = 0; i < std::size(pieces); ++i) text += pieces[(i + round) % std::size(pieces)];
-    for (const precision p : {precision::float64, precision::float32}) {
+    for (const precision p : all_precisions) {
         tool_settings settings = scientific_double();
         settings.precision = p;
         const scan_outcome got = scan_in_blocks(text, {}, settings);
-        EXPECT_EQ(got.values, expected_for(text, settings).outcome.values) << (p == precision::float32 ? "float32" : "float64");
+        EXPECT_EQ(got.values, expected_for(text, settings).outcome.values) << record_size(p);
     }
 }
 
