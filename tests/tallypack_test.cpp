@@ -60,6 +60,22 @@ const tool_case pack_cases[] = {
     {"long_decimal_double", {"-double"}, "3.14159265358979323846264338327950288 \n",
      f64({3.14159265358979323846264338327950288}), done(1), 0},
 
+    // 2-byte records and big-endian byte order.
+    {"half_records", {"-half"}, "1.5 65504 65520 0.1\n", std::string("\x00\x3e\xff\x7b\x00\x7c\x66\x2e", 8),
+     done(4), 0},
+    {"bfloat16_records", {"-bfloat16"}, "1.5 65504 0.1\n", "\xc0\x3f\x80\x47\xcd\x3d", done(3), 0},
+    {"last_of_four_precisions_wins", {"-half", "-double", "-bfloat16"}, "1.5\n", "\xc0\x3f", done(1), 0},
+    {"single_after_the_2_byte_ones", {"-bfloat16", "-half", "-single"}, "1.5\n", f32({1.5f}), done(1), 0},
+    {"big_endian_double", {"-double", "-bigendian"}, "1.5\n", std::string("\x3f\xf8\0\0\0\0\0\0", 8), done(1), 0},
+    {"last_byte_order_wins", {"-bigendian", "-littleendian", "-half"}, "1.5\n", std::string("\x00\x3e", 2),
+     done(1), 0},
+    {"half_window_in_values", {"-half", "-seek", "1", "-count", "2"}, "1 2 3 4\n",
+     std::string("\x00\x40\x00\x42", 4), done(2), 0},
+    {"scientific_half_nans_and_tiny_values", {"-half", "-scientific"}, "-nan nan -inf 1e-8 -1e-8\n",
+     std::string("\x00\xfe\x00\x7e\x00\xfc\x00\x00\x00\x80", 10), done(5), 0},
+    {"scientific_big_endian_bfloat16", {"-bfloat16", "-scientific", "-bigendian"}, "-nan 3.5\n",
+     std::string("\xff\xc0\x40\x60", 4), done(2), 0},
+
     // The value window.
     {"seek_one_count_one", {"-seek", "1", "-count", "1"}, "10 20 30\n", f32({20}), done(1), 0},
     {"seek_two_count_three", {"-seek", "2", "-count", "3"}, "10 20 30 40 50 60 70\n",
