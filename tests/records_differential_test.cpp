@@ -84,7 +84,7 @@ double random_double(std::mt19937_64& random) {
         return std::bit_cast<double>((kept | exponent << 52 | halfway) + nudge - 4);
     }
     default:
-        return std::bit_cast<double>(sign_and_fraction | (1023 - 140 + below(random, 271)) << 52);
+        return std::bit_cast<double>(sign_and_fraction | std::uint64_t{1023 - 140 + below(random, 271)} << 52);
     }
 }
 
