@@ -3,6 +3,7 @@
 #include "tally.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -343,19 +344,58 @@ std::span<char> input_block() {
     return bytes;
 }
 
+namespace {
+
+// A descriptor that a parent left in non-blocking mode is still an ordinary
+// pipe or terminal: a read or write that would block waits until it is
+// ready instead of failing. False when even waiting fails.
+bool wait_until_ready(int descriptor, short events) {
+    pollfd ready{descriptor, events, 0};
+    for (;;) {
+        if (poll(&ready, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+bool write_all(std::FILE* stream, const char* data, std::size_t size) {
+    // The stream is unbuffered (make_output_buffer), so its descriptor is
+    // written directly, with no bytes of the stream's own left behind.
+    const int descriptor = fileno(stream);
+    while (size != 0) {
+        const ssize_t written = write(descriptor, data, size);
+        if (written >= 0) {
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (would_block(errno)) {
+            if (!wait_until_ready(descriptor, POLLOUT)) return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool flush_output(output_buffer& out) {
     if (out.failed) return false;
-    if (out.used != 0 && std::fwrite(out.bytes.data(), 1, out.used, out.stream) != out.used)
-        out.failed = true;
+    if (out.used != 0 && !write_all(out.stream, out.bytes.data(), out.used)) out.failed = true;
     out.used = 0;
     return !out.failed;
 }
 
 read_result read_block(const tool_settings& settings, char* block, std::size_t capacity) {
+    const int descriptor = fileno(settings.input);
     for (;;) {
-        const ssize_t size = read(fileno(settings.input), block, capacity);
+        const ssize_t size = read(descriptor, block, capacity);
         if (size >= 0) return {static_cast<std::size_t>(size), false};
-        if (errno != EINTR) return {0, true};
+        if (would_block(errno)) {
+            if (!wait_until_ready(descriptor, POLLIN)) return {0, true};
+        } else if (errno != EINTR) {
+            return {0, true};
+        }
     }
 }
 

@@ -206,12 +206,16 @@ std::span<char> input_block();
 // Writes out what the buffer holds; false (and failed set) on a write error.
 bool flush_output(output_buffer& out);
 
+// Writes all the bytes to the stream's descriptor, waiting whenever it is
+// not ready; false on a write error.
+bool write_all(std::FILE* stream, const char* data, std::size_t size);
+
 // Appends bytes, flushing first when they do not fit; false on a write error.
 inline bool append_output(output_buffer& out, const char* data, std::size_t size) {
     if (size > out.bytes.size() - out.used) {
         if (!flush_output(out)) return false;
         if (size > out.bytes.size()) {
-            out.failed = std::fwrite(data, 1, size, out.stream) != size;
+            out.failed = !write_all(out.stream, data, size);
             return !out.failed;
         }
     }

@@ -153,6 +153,8 @@ tool_run run_tool(const tool_call& call) {
         // dup2 onto itself keeps close-on-exec, as when the test itself was
         // started without one of its standard streams.
         for (int fd = 0; fd <= 2; ++fd) fcntl(fd, F_SETFD, 0);
+        if (call.nonblocking_standard_streams)
+            for (int fd = 0; fd <= 1; ++fd) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         if (call.close_standard_input) close(0);
         if (call.close_standard_output) close(1);
         if (call.close_standard_error) close(2);

@@ -40,6 +40,9 @@ struct tool_call {
     // reader goes away after output_limit bytes, as `| head -c N` does.
     std::string endless_input = "";
     std::size_t output_limit = 0;
+    // Standard input and output put in non-blocking mode (O_NONBLOCK), as
+    // some parents leave the pipes they hand on.
+    bool nonblocking_standard_streams = false;
     // SIGPIPE ignored in the tool, as some callers leave it; otherwise the
     // tool starts with the default action whatever the test process has.
     bool ignore_broken_pipe = false;

@@ -382,6 +382,72 @@ TEST_P(slow_producer, values_reach_the_reader_before_the_producer_ends) {
 INSTANTIATE_TEST_SUITE_P(both, slow_producer, testing::Values(&pack_kit, &print_kit),
                          tally_test::param_name<const tool_kit*>);
 
+// ---- Standard streams in non-blocking mode ----------------------------------
+
+class nonblocking_streams : public testing::TestWithParam<const tool_kit*> {};
+
+// A pause of the writer is not the end of the input: the tool waits for the
+// rest instead of reporting a read error.
+TEST_P(nonblocking_streams, wait_for_a_writer_that_pauses) {
+    const tool_kit& kit = *GetParam();
+    const bool packing = &kit == &pack_kit;
+    const std::string folder = tally_test::make_scratch_folder();
+    ASSERT_EQ(mkfifo((folder + "/in.fifo").c_str(), 0600), 0);
+    tool_call call{kit.program, {}, "", folder, ""};
+    call.input_path = folder + "/in.fifo";
+    call.nonblocking_standard_streams = true;
+    call.while_running = [&](int) {
+        const int writer = open((folder + "/in.fifo").c_str(), O_WRONLY);
+        if (writer < 0) return;
+        write_all(writer, packing ? "1 2 " : tally_test::f32({1, 2}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_all(writer, packing ? "3 " : tally_test::f32({3}));
+        close(writer);
+    };
+    const tool_run run = run_tool(call);
+    EXPECT_EQ(run.standard_error, done(3));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.standard_output == (packing ? tally_test::f32({1, 2, 3}) : "1.000000 2.000000 3.000000 "));
+    tally_test::remove_folder(folder);
+}
+
+// A reader that takes the output slowly gets all of it: the tool waits
+// whenever the pipe is full instead of reporting a write error.
+TEST_P(nonblocking_streams, wait_for_a_slow_reader) {
+    const tool_kit& kit = *GetParam();
+    const bool packing = &kit == &pack_kit;
+    constexpr int values = 200000;
+    std::string input, expected;
+    for (int i = 0; i < values; ++i) {
+        input += packing ? "7 " : tally_test::f32({7});
+        expected += packing ? tally_test::f32({7}) : "7.000000 ";
+    }
+    const std::string folder = tally_test::make_scratch_folder();
+    ASSERT_EQ(mkfifo((folder + "/out.fifo").c_str(), 0600), 0);
+    tool_call call{kit.program, {"-silent"}, input, folder, folder + "/out.fifo"};
+    call.nonblocking_standard_streams = true;
+    std::string seen;
+    call.while_running = [&](int) {
+        const int reader = open((folder + "/out.fifo").c_str(), O_RDONLY);
+        if (reader < 0) return;
+        char block[8192];
+        for (ssize_t got; (got = read(reader, block, sizeof block)) > 0;) {
+            seen.append(block, static_cast<std::size_t>(got));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        close(reader);
+    };
+    const tool_run run = run_tool(call);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_TRUE(seen == expected);
+    tally_test::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(both, nonblocking_streams, testing::Values(&pack_kit, &print_kit),
+                         tally_test::param_name<const tool_kit*>);
+
 // ---- Tight memory limits ----------------------------------------------------
 
 struct memory_case {
