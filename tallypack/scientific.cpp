@@ -1129,11 +1129,15 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
     window_output<record_precision> w{settings, counters, out};
+#if defined(__SSE2__)
     exponent_scratch exponents;
+#endif
     w.refill();
     const char* const last_window = end - (chunk_size + 32);
+#if defined(__SSE2__)
     // The usual window reads up to 32 bytes before itself.
     const char* const usual_from = scan.position.begin + 32;
+#endif
     const unsigned char byte_before_block = scanner.previous;
     const auto byte_before = [&](const char* at) {
         return at == scan.position.begin ? byte_before_block : static_cast<unsigned char>(at[-1]);
@@ -1279,7 +1283,7 @@ __attribute__((target("avx2,bmi,bmi2"), flatten)) scan_end scan_windows_avx2(
 #endif
 
 template <precision record_precision>
-scan_end scan_windows_on_path(vector_path path, block_scan& scan, const tool_settings& settings,
+scan_end scan_windows_on_path([[maybe_unused]] vector_path path, block_scan& scan, const tool_settings& settings,
                               run_counters& counters, output_buffer& out, const char*& p,
                               const char* end) {
 #if defined(__x86_64__) || defined(__i386__)
