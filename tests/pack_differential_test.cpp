@@ -72,8 +72,9 @@ using sharded_run::bits_of;
 // The vector paths this processor runs, each of which the scans are held
 // against the same references.
 std::vector<vector_path> runnable_paths() {
-    std::vector<vector_path> paths{vector_path::portable};
-    if (runs_vector_path(vector_path::avx2)) paths.push_back(vector_path::avx2);
+    std::vector<vector_path> paths;
+    for (const vector_path path : best_first_paths)
+        if (runs_vector_path(path)) paths.push_back(path);
     return paths;
 }
 
