@@ -52,15 +52,14 @@
 #endif
 
 #if TALLY_HAS_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#include "avx2_region_begin.h"
 #define TALLY_TARGET avx2_kernels
 #include "avx2/plain_marks.h"
 #undef TALLY_TARGET
 namespace tally::avx2_kernels {
 chunk_marks marks_of(const char* p) { return mark_chunk(p); }
 }  // namespace tally::avx2_kernels
-#pragma GCC pop_options
+#include "avx2_region_end.h"
 #endif
 
 namespace {
