@@ -27,7 +27,8 @@
 #include <immintrin.h>
 #endif
 
-#include "convert.h"
+#include "digits.h"
+#include "exact_decimal.h"
 #include "words.h"
 
 namespace tally {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "decimal_value.h"
-#include "scan.h"
+#include "scan_frame.h"
 #include "vector_path.h"
 
 namespace tally {
