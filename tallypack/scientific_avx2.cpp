@@ -1,0 +1,52 @@
+// The -scientific window loop compiled for AVX2 with BMI1 and BMI2, in its
+// own namespace, and run only where the processor has them.
+#include "targets.h"
+
+#if TALLY_HAS_AVX2
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "scientific_bytes.h"
+#include "scientific_machine.h"
+#include "scientific_marks.h"
+#include "scientific_scales.h"
+#include "scientific_targets.h"
+#include "scientific_tokens.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2")
+#define TALLY_TARGET avx2
+
+#include "avx2/exponent_fields.h"
+#include "avx2/line_ends.h"
+#include "avx2/mantissa_fields.h"
+#include "avx2/token_marks.h"
+#include "avx2/zero_marks.h"
+#include "generic/scientific_line_count.h"
+#include "generic/scientific_usual_window.h"
+#include "generic/scientific_windows.h"
+
+namespace tally::scientific::avx2 {
+
+scan_end windows_to_float32(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                            output_buffer& out, const char*& p, const char* end) {
+    return scan_windows<precision::float32>(scan, settings, counters, out, p, end);
+}
+
+scan_end windows_to_float64(block_scan& scan, const tool_settings& settings, run_counters& counters,
+                            output_buffer& out, const char*& p, const char* end) {
+    return scan_windows<precision::float64>(scan, settings, counters, out, p, end);
+}
+
+}  // namespace tally::scientific::avx2
+
+#undef TALLY_TARGET
+#pragma GCC pop_options
+
+#endif
