@@ -34,12 +34,14 @@
 
 namespace tally::scientific::avx2 {
 
-scan_end windows_to_float32(block_scan& scan, const tool_settings& settings, run_counters& counters,
+// Everything the loop calls but the out-of-line rare paths is inlined into
+// it, so that the bit work of the tokens is done with BMI1 and BMI2 too.
+[[gnu::flatten]] scan_end windows_to_float32(block_scan& scan, const tool_settings& settings, run_counters& counters,
                             output_buffer& out, const char*& p, const char* end) {
     return scan_windows<precision::float32>(scan, settings, counters, out, p, end);
 }
 
-scan_end windows_to_float64(block_scan& scan, const tool_settings& settings, run_counters& counters,
+[[gnu::flatten]] scan_end windows_to_float64(block_scan& scan, const tool_settings& settings, run_counters& counters,
                             output_buffer& out, const char*& p, const char* end) {
     return scan_windows<precision::float64>(scan, settings, counters, out, p, end);
 }

@@ -6,12 +6,16 @@
 
 namespace tally::scientific::TALLY_TARGET {
 
+// Internal to the target unit that includes it, so that each unit has its
+// own copy and a function called once is compiled as part of its caller.
+namespace {
+
 // The line ends of fewer than 64 bytes from `from` to `to`, from marks of 32
 // bytes at a time (the 31 bytes after `to` must be readable): the window
 // scan's byte scans and reports come often in some texts, each after a few
 // bytes not yet counted. Out of line, so that the window loop's code stays
 // small.
-[[gnu::noinline]] inline void count_few_line_ends(block_position& position, const char* from, const char* to) {
+[[gnu::noinline]] void count_few_line_ends(block_position& position, const char* from, const char* to) {
     std::uint64_t ends = 0;
     for (unsigned k = 0; k < 2 && from + 32 * k < to; ++k) {
         const line_end_halves h = line_ends_of_32(from + 32 * k);
@@ -26,7 +30,7 @@ namespace tally::scientific::TALLY_TARGET {
 // would one byte at a time. Without carriage returns the line feeds are
 // counted in bulk and the line starts after the last of them; with them,
 // each line end is taken in turn.
-inline void count_line_ends(block_position& position, const char* from, const char* to) {
+void count_line_ends(block_position& position, const char* from, const char* to) {
     if (from >= to) return;
     if (to - from < static_cast<std::ptrdiff_t>(chunk_size)) {
         count_few_line_ends(position, from, to);
@@ -52,5 +56,7 @@ inline void count_line_ends(block_position& position, const char* from, const ch
     while (*last != '\n') --last;
     position.line_start = position.offset_of(last) + 1;
 }
+
+}  // namespace
 
 }  // namespace tally::scientific::TALLY_TARGET

@@ -5,6 +5,10 @@
 
 namespace tally::scientific::TALLY_TARGET {
 
+// Internal to the target unit that includes it, so that each unit has its
+// own copy and a function called once is compiled as part of its caller.
+namespace {
+
 // A window of tokens of the usual shape only, all at once. The shapes are
 // checked for every token of the window with whole-window masks; then each
 // token's parts come from one bit of each of a few masks (its start, the
@@ -16,7 +20,7 @@ namespace tally::scientific::TALLY_TARGET {
 // window's end, if any: only the tokens that end in the window count. The 32
 // bytes before the window must be in the block.
 template <precision record_precision>
-inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t starts,
+bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t starts,
                          std::uint64_t ends, std::uint64_t counted, window_output<record_precision>& w,
                          exponent_scratch& exponents) {
     const std::uint64_t digits = m.digits;
@@ -134,5 +138,7 @@ inline bool usual_window(const char* p, const window_marks& m, std::uint64_t tok
     w.room -= token_count;
     return true;
 }
+
+}  // namespace
 
 }  // namespace tally::scientific::TALLY_TARGET

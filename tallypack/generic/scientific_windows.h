@@ -4,6 +4,10 @@
 
 namespace tally::scientific::TALLY_TARGET {
 
+// Internal to the target unit that includes it, so that each unit has its
+// own copy and a function called once is compiled as part of its caller.
+namespace {
+
 // The scan by windows of 64 bytes, while 32 bytes beyond the window are in
 // the block. A window starts where nothing is in progress and the byte
 // before cannot continue a number, and takes the tokens that end in it; the
@@ -11,7 +15,7 @@ namespace tally::scientific::TALLY_TARGET {
 // or a token of another shape, goes through the byte scan. Returns more with
 // p at the first byte not scanned, or how the scan ended.
 template <precision record_precision>
-inline scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
+scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
     window_output<record_precision> w{settings, counters, out};
@@ -131,5 +135,7 @@ inline scan_end scan_windows(block_scan& scan, const tool_settings& settings, ru
     scanner.previous = byte_before(p);
     return scan_end::more;
 }
+
+}  // namespace
 
 }  // namespace tally::scientific::TALLY_TARGET
