@@ -8,7 +8,7 @@ namespace tally {
 
 namespace {
 
-constexpr tallypack_entry_points rows[] = {
+constexpr pack_entry_points rows[] = {
 #if TALLY_HAS_AVX2
     {
         vector_path::avx2,
@@ -27,8 +27,8 @@ constexpr tallypack_entry_points rows[] = {
 
 }  // namespace
 
-const tallypack_entry_points& entry_points_of(vector_path path) {
-    for (const tallypack_entry_points& row : rows)
+const pack_entry_points& pack_entry_points_for(vector_path path) {
+    for (const pack_entry_points& row : rows)
         if (row.path == path) return row;
     return rows[std::size(rows) - 1];
 }

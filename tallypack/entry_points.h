@@ -3,7 +3,7 @@
 // chosen_vector_path(); the tests ask for each path's row in turn.
 #pragma once
 
-#include "scan.h"
+#include "scan_frame.h"
 #include "vector_path.h"
 
 namespace tally {
@@ -12,7 +12,7 @@ namespace scientific {
 struct block_scan;
 }
 
-struct tallypack_entry_points {
+struct pack_entry_points {
     vector_path path;  // the path the row needs
 
     // ---- -scientific ----------------------------------------------------------
@@ -26,6 +26,6 @@ struct tallypack_entry_points {
 };
 
 // The row of a path the build holds; the portable row for any other.
-const tallypack_entry_points& entry_points_of(vector_path path);
+const pack_entry_points& pack_entry_points_for(vector_path path);
 
 }  // namespace tally

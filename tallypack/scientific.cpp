@@ -29,7 +29,7 @@ scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
     scan_end scanned = scientific::feed_bytes(scan, settings, counters, out, p, end, begin);
     if (scanned != scan_end::more) return scanned;
     if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
-        const tallypack_entry_points& row = entry_points_of(scanner.path);
+        const pack_entry_points& row = pack_entry_points_for(scanner.path);
         const auto windows = settings.precision == precision::float32 ? row.scientific_windows_float32
                                                                       : row.scientific_windows_float64;
         scanned = windows(scan, settings, counters, out, p, end);

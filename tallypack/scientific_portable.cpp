@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decimal_value.h"
+#include "exact_decimal.h"
+#include "powers_of_ten.h"
+#include "scan_frame.h"
 #include "scientific_bytes.h"
 #include "scientific_machine.h"
 #include "scientific_marks.h"

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "decimal_value.h"
+#include "digits.h"
 #include "scientific_marks.h"
+#include "words.h"
 
 namespace tally::scientific {
 

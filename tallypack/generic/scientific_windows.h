@@ -101,9 +101,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                     w.put(value);
                     continue;
                 }
-                w.sync();
-                const scan_end taken = take_value(value, settings, counters, out);
-                w.refill();
+                const scan_end taken = w.take(value);
                 if (taken != scan_end::more) {
                     count_lines_to(t);
                     return scan.position.leave(t + length + 1, taken);
