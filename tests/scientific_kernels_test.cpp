@@ -23,6 +23,7 @@
 #include "scan_frame.h"
 #include "scientific_bytes.h"
 #include "scientific_marks.h"
+#include "sharded_run.h"
 #include "vector_path.h"
 
 #define TALLY_TARGET plain_kernels
@@ -161,7 +162,7 @@ std::vector<kernel_set> vector_sets() {
 char random_byte(std::mt19937_64& random) {
     static const std::string usual = "0123456789000.+-eEiInNfaxz ,;\n\r";
     if (random() % 8 == 0) return static_cast<char>(random() % 256);
-    return usual[random() % usual.size()];
+    return usual[sharded_run::below(random, usual.size())];
 }
 
 TEST(scientific_kernels, plain_marks_and_line_ends_match_the_vector_ones) {
@@ -188,14 +189,14 @@ TEST(scientific_kernels, plain_framed_mantissas_match_the_vector_ones) {
     for (int n = 0; n < 100000; ++n) {
         for (char& c : block) c = random_byte(random);
         const int digits = 1 + static_cast<int>(random() % 40);
-        const int leading_zeros = static_cast<int>(random() % (digits + 1));
+        const int leading_zeros = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
         const bool has_point = random() % 2 == 0;
         const int length = digits + (has_point ? 1 : 0);
         const int first = static_cast<int>(sizeof block) - length;
         std::string mantissa;
         for (int i = 0; i < digits; ++i) mantissa += i < leading_zeros ? '0' : static_cast<char>('0' + random() % 10);
         // Digits after the point: 0 for a point at the end.
-        const int after = has_point ? static_cast<int>(random() % (digits + 1)) : -1;
+        const int after = has_point ? static_cast<int>(random() % static_cast<unsigned>(digits + 1)) : -1;
         if (has_point) mantissa.insert(mantissa.begin() + (digits - after), '.');
         std::copy(mantissa.begin(), mantissa.end(), block + first);
         const char* const last = block + sizeof block - 1;
