@@ -1,31 +1,45 @@
-// tallypack's hot loops, one row of entry points per vector path: the rows
-// best first, the portable path last. A run takes the row of
-// chosen_vector_path(); the tests ask for each path's row in turn.
+// tallypack's table of entry points: the hot loops of each target the build
+// holds, one row per target, best first, the portable row last. The run
+// takes the row of chosen_vector_path(); the tests ask for each row by path.
 #pragma once
 
 #include "scan_frame.h"
+#include "tally.h"
 #include "vector_path.h"
 
 namespace tally {
+
+struct plain_block_scan;
 
 namespace scientific {
 struct block_scan;
 }
 
-struct pack_entry_points {
-    vector_path path;  // the path the row needs
+// The default scanner's window scan of a block from p: more with resume at
+// the first byte not scanned, or how the scan ended.
+using plain_window_loop = scan_end (*)(plain_block_scan& scan, const tool_settings& settings,
+                                       run_counters& counters, output_buffer& out, const char* p,
+                                       const char*& resume);
 
-    // ---- -scientific ----------------------------------------------------------
-    // The window loop, for float32 and float64 records (scientific_targets.h).
-    using scientific_windows_loop = scan_end (*)(scientific::block_scan& scan, const tool_settings& settings,
-                                                 run_counters& counters, output_buffer& out, const char*& p,
-                                                 const char* end);
-    scientific_windows_loop scientific_windows_float32;
-    scientific_windows_loop scientific_windows_float64;
-    // ---- end of -scientific ---------------------------------------------------
+// The window loop of -scientific (scientific_targets.h).
+using scientific_window_loop = scan_end (*)(scientific::block_scan& scan, const tool_settings& settings,
+                                            run_counters& counters, output_buffer& out, const char*& p,
+                                            const char* end);
+
+struct pack_entry_points {
+    // The path the row's loops need the processor to run.
+    vector_path path;
+
+    // ---- The default scanner ----------------------------------------------
+    plain_window_loop plain_windows_float32;
+    plain_window_loop plain_windows_float64;
+
+    // ---- -scientific -------------------------------------------------------
+    scientific_window_loop scientific_windows_float32;
+    scientific_window_loop scientific_windows_float64;
 };
 
-// The row of a path the build holds; the portable row for any other.
+// The row of a path; the portable row for a path the build does not hold.
 const pack_entry_points& pack_entry_points_for(vector_path path);
 
 }  // namespace tally

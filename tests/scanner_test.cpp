@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "run_value.h"
 #include "scan.h"
 #include "scanner_feed.h"
 

@@ -1,8 +1,8 @@
-// The conversion of one run of digits and points to a double: its longest
-// leading part that reads as a decimal number, correctly rounded. The usual
-// run is read in place from the scanner's block with word or vector
-// arithmetic and one exact division; every other run goes through a plain
-// digit loop or, past the reach of exact doubles, the standard library.
+// The value of one run of digits and points: its longest leading part that
+// reads as a decimal number, correctly rounded to double. The usual run is
+// read in place from the scanner's block (digits.h) and takes one exact
+// division; every other run goes through a plain digit loop, the exact
+// arithmetic of exact_decimal.h or, past its reach, the standard library.
 #pragma once
 
 #include <algorithm>
@@ -55,17 +55,29 @@ double marked_run_value(const char* run, unsigned length, std::uint64_t run_poin
 // The same with plain 64-bit words only, as on processors without vectors.
 double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t run_points);
 
-// ---- In place, for the scanner's hot loop ---------------------------------
+// ---- In place, for the scanner's window loops ------------------------------
+
+// The value of a run of at most 23 bytes whose integer, of its up to 19
+// digits, is past 2^53 and below 2^64, with fraction_digits digits after its
+// point: by the 128-bit product with a table power of five, or where the
+// product cannot tell the rounding, by the exact division (up to 27 digits
+// after the point); else by the library.
+inline double large_run_value(const char* run, unsigned length, std::uint64_t integer,
+                              unsigned fraction_digits) {
+    std::uint64_t bits;
+    if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits)) [[likely]]
+        return std::bit_cast<double>(bits);
+    if (has_wide_exact_decimal && fraction_digits <= wide_exact_fraction_digits)
+        return wide_exact_decimal(integer, fraction_digits);
+    return library_number_value(run, length);
+}
 
 // A run of at most 23 bytes with at most one point, read in place (25 bytes
-// from run must be readable), that the exact double division does not take.
-// 16 to 19 digits whose integer (given) is past 2^53: by a 128-bit product
-// with a table power of five (decimal_value.h), or by wide_exact_decimal
-// (up to 27 digits after the point) in the rare case the product cannot
-// tell the rounding. The rest (no digits or 20 or more, when the integer
-// given is 0, or more digits after the point): by the library. Out of line,
-// with as few arguments as it can have, so that the scanner's loops stay as
-// lean as the usual runs need.
+// from run must be readable), that the exact double division does not take:
+// 16 to 19 digits whose integer (given) is past 2^53 as large_run_value has
+// it, the rest (no digits or 20 or more, when the integer given is 0) by the
+// library. Out of line, with as few arguments as it can have, so that the
+// scanner's loops stay as lean as the usual runs need.
 double rare_run_value(const char* run, unsigned length, std::uint64_t integer);
 
 // The divisor of a run by its length + 24 - the place of its first point
