@@ -95,30 +95,32 @@ kernel_results results_of(const char* p, marks_of marks, zeros_of zeros, ends_of
 }
 
 kernel_results plain_results(const char* p) {
-    namespace k = plain_kernels;
+    namespace k = tally::scientific::plain_kernels;
     return results_of(
         p, [](const char* q) { return k::mark_window(q, k::load_mark_constants()); }, k::zero_marks,
         k::line_end_marks, k::line_ends_of_32, [](const char* q, bool& returns) { return k::line_feeds(q, 1, returns); });
 }
 
 framed plain_framed(const char* last, int point_gap, int digits) {
-    plain_kernels::mantissa_high_places high = plain_kernels::no_high_places();
-    const std::uint64_t integer = plain_kernels::framed_mantissa_integer(last, point_gap, digits, high);
-    return {integer, plain_kernels::mantissas_fit(high)};
+    namespace k = tally::scientific::plain_kernels;
+    k::mantissa_high_places high = k::no_high_places();
+    const std::uint64_t integer = k::framed_mantissa_integer(last, point_gap, digits, high);
+    return {integer, k::mantissas_fit(high)};
 }
 
 #if TALLY_HAS_SSE2
 kernel_results sse2_results(const char* p) {
-    namespace k = sse2_kernels;
+    namespace k = tally::scientific::sse2_kernels;
     return results_of(
         p, [](const char* q) { return k::mark_window(q, k::load_mark_constants()); }, k::zero_marks,
         k::line_end_marks, k::line_ends_of_32, [](const char* q, bool& returns) { return k::line_feeds(q, 1, returns); });
 }
 
 framed sse2_framed(const char* last, int point_gap, int digits) {
-    sse2_kernels::mantissa_high_places high = sse2_kernels::no_high_places();
-    const std::uint64_t integer = sse2_kernels::framed_mantissa_integer(last, point_gap, digits, high);
-    return {integer, sse2_kernels::mantissas_fit(high)};
+    namespace k = tally::scientific::sse2_kernels;
+    k::mantissa_high_places high = k::no_high_places();
+    const std::uint64_t integer = k::framed_mantissa_integer(last, point_gap, digits, high);
+    return {integer, k::mantissas_fit(high)};
 }
 #endif
 
@@ -126,16 +128,17 @@ framed sse2_framed(const char* last, int point_gap, int digits) {
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,bmi2")
 kernel_results avx2_results(const char* p) {
-    namespace k = avx2_kernels;
+    namespace k = tally::scientific::avx2_kernels;
     return results_of(
         p, [](const char* q) { return k::mark_window(q, k::load_mark_constants()); }, k::zero_marks,
         k::line_end_marks, k::line_ends_of_32, [](const char* q, bool& returns) { return k::line_feeds(q, 1, returns); });
 }
 
 framed avx2_framed(const char* last, int point_gap, int digits) {
-    avx2_kernels::mantissa_high_places high = avx2_kernels::no_high_places();
-    const std::uint64_t integer = avx2_kernels::framed_mantissa_integer(last, point_gap, digits, high);
-    return {integer, avx2_kernels::mantissas_fit(high)};
+    namespace k = tally::scientific::avx2_kernels;
+    k::mantissa_high_places high = k::no_high_places();
+    const std::uint64_t integer = k::framed_mantissa_integer(last, point_gap, digits, high);
+    return {integer, k::mantissas_fit(high)};
 }
 #pragma GCC pop_options
 #endif

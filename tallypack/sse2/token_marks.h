@@ -1,8 +1,11 @@
 // The marks of a -scientific window with SSE2, 16 bytes to a compare.
 // Included by a target unit inside its region, after <emmintrin.h> and
 // scientific_marks.h.
+#include "digit_bytes.h"
 
 namespace tally::scientific::TALLY_TARGET {
+
+using ::tally::TALLY_TARGET::digit_bytes;
 
 // SSE2 builds its byte constants from immediates: it needs none from memory.
 struct mark_constants {};
@@ -11,8 +14,6 @@ inline mark_constants load_mark_constants() { return {}; }
 
 inline window_marks mark_window(const char* p, mark_constants) {
     window_marks m{0, 0, 0, 0, 0, 0, 0, 0};
-    const __m128i digit_shift = _mm_set1_epi8(static_cast<char>('0' + 128));
-    const __m128i above_digits = _mm_set1_epi8(-118);
     const __m128i letter_shift = _mm_set1_epi8(static_cast<char>('a' + 128));
     const __m128i above_letters = _mm_set1_epi8(-128 + 26);
     const __m128i lower = _mm_set1_epi8(0x20);
@@ -22,7 +23,7 @@ inline window_marks mark_window(const char* p, mark_constants) {
     for (unsigned i = 0; i < 4; ++i) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i folded = _mm_or_si128(bytes, lower);
-        const __m128i digits = _mm_cmpgt_epi8(above_digits, _mm_sub_epi8(bytes, digit_shift));
+        const __m128i digits = digit_bytes(bytes);
         const __m128i points = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
         // Only e and E fold to e.
         const __m128i exponents = _mm_cmpeq_epi8(folded, _mm_set1_epi8('e'));
