@@ -1,8 +1,11 @@
 // The marks of a -scientific window with AVX2, 32 bytes to a compare.
 // Included by a target unit inside its region, after <immintrin.h> and
 // scientific_marks.h.
+#include "digit_bytes.h"
 
 namespace tally::scientific::TALLY_TARGET {
+
+using ::tally::TALLY_TARGET::digit_bytes;
 
 // The byte constants of the marks, 32 bytes each. The window loop has more
 // vectors live than registers, and a constant built from an immediate costs
@@ -10,10 +13,8 @@ namespace tally::scientific::TALLY_TARGET {
 // memory, where a compare or an addition reads it for free.
 enum mark_constant : unsigned {
     lower_case,     // or-ed in, it folds E to e and the capitals to small letters
-    digit_shift,    // added, it moves the digits to the lowest signed bytes
-    last_digit,     // the highest of them then
-    letter_shift,   // the same for the small letters
-    last_letter,
+    letter_shift,   // added, it moves the small letters to the lowest signed bytes
+    last_letter,    // the highest of them then
     point_byte,
     exponent_byte,
     minus_byte,
@@ -28,8 +29,7 @@ struct alignas(32) mark_constant_bytes {
 inline constexpr mark_constant_bytes mark_constant_table = [] {
     mark_constant_bytes table{};
     const unsigned char values[mark_constant_count] = {
-        0x20, static_cast<unsigned char>(256 - ('0' + 128)), static_cast<unsigned char>(-128 + 9 + 256),
-        static_cast<unsigned char>(256 - ('a' + 128)), static_cast<unsigned char>(-128 + 25 + 256),
+        0x20, static_cast<unsigned char>(256 - ('a' + 128)), static_cast<unsigned char>(-128 + 25 + 256),
         '.', 'e', '-', '+'};
     for (unsigned k = 0; k < mark_constant_count; ++k)
         for (unsigned char& b : table.rows[k]) b = values[k];
@@ -47,9 +47,10 @@ inline mark_constants load_mark_constants() {
     return rows;
 }
 
-// A compare reads its constant from memory only as its second operand, so
-// the range checks find the bytes above the range, and the masks built on
-// them are gathered inverted.
+// The digits come from the shared byte-range test. A compare reads its
+// constant from memory only as its second operand, so the letters' range
+// check finds the bytes above the range, and their mask is gathered
+// inverted.
 inline window_marks mark_window(const char* p, mark_constants k) {
     window_marks m{0, 0, 0, 0, 0, 0, 0, 0};
     const auto gather = [](__m256i v) {
@@ -58,19 +59,18 @@ inline window_marks mark_window(const char* p, mark_constants k) {
     for (unsigned i = 0; i < 2; ++i) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
         const __m256i folded = _mm256_or_si256(bytes, k[lower_case]);
-        const __m256i other_than_digits = _mm256_cmpgt_epi8(_mm256_add_epi8(bytes, k[digit_shift]), k[last_digit]);
+        const __m256i digits = digit_bytes(bytes);
         const __m256i points = _mm256_cmpeq_epi8(bytes, k[point_byte]);
         const __m256i exponents = _mm256_cmpeq_epi8(folded, k[exponent_byte]);
         const __m256i minus = _mm256_cmpeq_epi8(bytes, k[minus_byte]);
         const __m256i signs = _mm256_or_si256(minus, _mm256_cmpeq_epi8(bytes, k[plus_byte]));
-        const __m256i gaps = _mm256_andnot_si256(_mm256_or_si256(points, _mm256_or_si256(signs, exponents)),
-                                                 other_than_digits);
+        const __m256i tokens = _mm256_or_si256(_mm256_or_si256(digits, points), _mm256_or_si256(signs, exponents));
         // The bytes that are not letters but for e and E.
         const __m256i other_than_letters = _mm256_or_si256(
             exponents, _mm256_cmpgt_epi8(_mm256_add_epi8(folded, k[letter_shift]), k[last_letter]));
         const unsigned shift = 32 * i;
-        m.tokens |= gather(gaps) << shift;
-        m.digits |= gather(other_than_digits) << shift;
+        m.tokens |= gather(tokens) << shift;
+        m.digits |= gather(digits) << shift;
         m.points |= gather(points) << shift;
         m.signs |= gather(signs) << shift;
         m.letters |= gather(other_than_letters) << shift;
@@ -80,8 +80,6 @@ inline window_marks mark_window(const char* p, mark_constants k) {
         // register from one half to the next.
         __asm__("" : "+r"(k));
     }
-    m.tokens = ~m.tokens;
-    m.digits = ~m.digits;
     m.letters = ~m.letters;
     return m;
 }
