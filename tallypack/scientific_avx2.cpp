@@ -23,8 +23,14 @@
 #include "scientific_targets.h"
 #include "scientific_tokens.h"
 
+// Every function from here to the end of the region is compiled for AVX2,
+// BMI1 and BMI2; GCC and clang each have their own pragma for that.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,bmi2")
+#endif
 #define TALLY_TARGET avx2
 
 #include "avx2/exponent_fields.h"
@@ -53,6 +59,10 @@ namespace tally::scientific::avx2 {
 }  // namespace tally::scientific::avx2
 
 #undef TALLY_TARGET
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

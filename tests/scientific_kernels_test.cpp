@@ -26,34 +26,6 @@
 #include "sharded_run.h"
 #include "vector_path.h"
 
-#define TALLY_TARGET plain_kernels
-#include "portable/line_ends.h"
-#include "portable/mantissa_fields.h"
-#include "portable/token_marks.h"
-#include "portable/zero_marks.h"
-#undef TALLY_TARGET
-
-#if TALLY_HAS_SSE2
-#define TALLY_TARGET sse2_kernels
-#include "sse2/line_ends.h"
-#include "sse2/mantissa_fields.h"
-#include "sse2/token_marks.h"
-#include "sse2/zero_marks.h"
-#undef TALLY_TARGET
-#endif
-
-#if TALLY_HAS_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
-#define TALLY_TARGET avx2_kernels
-#include "avx2/line_ends.h"
-#include "avx2/mantissa_fields.h"
-#include "avx2/token_marks.h"
-#include "avx2/zero_marks.h"
-#undef TALLY_TARGET
-#pragma GCC pop_options
-#endif
-
 namespace {
 
 using namespace tally;
@@ -94,6 +66,17 @@ kernel_results results_of(const char* p, marks_of marks, zeros_of zeros, ends_of
     return r;
 }
 
+}  // namespace
+
+#define TALLY_TARGET plain_kernels
+#include "portable/line_ends.h"
+#include "portable/mantissa_fields.h"
+#include "portable/token_marks.h"
+#include "portable/zero_marks.h"
+#undef TALLY_TARGET
+
+namespace {
+
 kernel_results plain_results(const char* p) {
     namespace k = tally::scientific::plain_kernels;
     return results_of(
@@ -108,7 +91,18 @@ framed plain_framed(const char* last, int point_gap, int digits) {
     return {integer, k::mantissas_fit(high)};
 }
 
+}  // namespace
+
 #if TALLY_HAS_SSE2
+#define TALLY_TARGET sse2_kernels
+#include "sse2/line_ends.h"
+#include "sse2/mantissa_fields.h"
+#include "sse2/token_marks.h"
+#include "sse2/zero_marks.h"
+#undef TALLY_TARGET
+
+namespace {
+
 kernel_results sse2_results(const char* p) {
     namespace k = tally::scientific::sse2_kernels;
     return results_of(
@@ -122,11 +116,26 @@ framed sse2_framed(const char* last, int point_gap, int digits) {
     const std::uint64_t integer = k::framed_mantissa_integer(last, point_gap, digits, high);
     return {integer, k::mantissas_fit(high)};
 }
+
+}  // namespace
 #endif
 
 #if TALLY_HAS_AVX2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,bmi2")
+#endif
+#define TALLY_TARGET avx2_kernels
+#include "avx2/line_ends.h"
+#include "avx2/mantissa_fields.h"
+#include "avx2/token_marks.h"
+#include "avx2/zero_marks.h"
+#undef TALLY_TARGET
+
+namespace {
+
 kernel_results avx2_results(const char* p) {
     namespace k = tally::scientific::avx2_kernels;
     return results_of(
@@ -140,8 +149,17 @@ framed avx2_framed(const char* last, int point_gap, int digits) {
     const std::uint64_t integer = k::framed_mantissa_integer(last, point_gap, digits, high);
     return {integer, k::mantissas_fit(high)};
 }
+
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
 #endif
+#endif
+
+namespace {
 
 // The kernel sets this processor runs besides the plain one.
 struct kernel_set {
