@@ -18,8 +18,7 @@
 #include "entry_points.h"
 #include "plain_scan.h"
 
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#include "avx2_region_begin.h"
 #define TALLY_TARGET avx2
 #include "avx2/batch.h"
 #include "avx2/plain_marks.h"
@@ -41,6 +40,6 @@ scan_end plain_windows_float64(plain_block_scan& scan, const tool_settings& sett
 }  // namespace tally::avx2
 
 #undef TALLY_TARGET
-#pragma GCC pop_options
+#include "avx2_region_end.h"
 
 #endif

@@ -65,7 +65,7 @@ double marked_run_value_by_words(const char* run, unsigned length, std::uint64_t
 inline double large_run_value(const char* run, unsigned length, std::uint64_t integer,
                               unsigned fraction_digits) {
     std::uint64_t bits;
-    if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits)) [[likely]]
+    if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits))
         return std::bit_cast<double>(bits);
     if (has_wide_exact_decimal && fraction_digits <= wide_exact_fraction_digits)
         return wide_exact_decimal(integer, fraction_digits);

@@ -52,15 +52,14 @@
 #endif
 
 #if TALLY_HAS_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#include "avx2_region_begin.h"
 #define TALLY_TARGET avx2_kernels
 #include "avx2/plain_marks.h"
 #undef TALLY_TARGET
 namespace tally::avx2_kernels {
 chunk_marks marks_of(const char* p) { return mark_chunk(p); }
 }  // namespace tally::avx2_kernels
-#pragma GCC pop_options
+#include "avx2_region_end.h"
 #endif
 
 namespace {
@@ -72,8 +71,9 @@ using sharded_run::bits_of;
 // The vector paths this processor runs, each of which the scans are held
 // against the same references.
 std::vector<vector_path> runnable_paths() {
-    std::vector<vector_path> paths{vector_path::portable};
-    if (runs_vector_path(vector_path::avx2)) paths.push_back(vector_path::avx2);
+    std::vector<vector_path> paths;
+    for (const vector_path path : best_first_paths)
+        if (runs_vector_path(path)) paths.push_back(path);
     return paths;
 }
 

@@ -62,10 +62,9 @@ struct wide_key {
     std::array<wide_shuffle, wide_key_count> shuffles;
     std::array<double, wide_key_count> multipliers;
     std::array<double, wide_key_count> divisors;
-    // For the runs converted one by one: the digits after the point, and
-    // the digits in the run (and so whether its integer fits in 64 bits).
+    // For the large runs: the digits after the point, and the digits in
+    // the second lane, which scale the first lane's integer.
     std::array<unsigned char, wide_key_count> fraction_digits;
-    std::array<unsigned char, wide_key_count> digit_counts;
     std::array<unsigned char, wide_key_count> second_lane_digits;
 };
 
@@ -92,7 +91,6 @@ constexpr wide_key wide_keys = [] {
         table.multipliers[key] = exact_powers_of_ten[second_lane_digits];
         table.divisors[key] = exact_powers_of_ten[point < length ? length - 1 - point : 0];
         table.fraction_digits[key] = static_cast<unsigned char>(point < length ? length - 1 - point : 0);
-        table.digit_counts[key] = static_cast<unsigned char>(digits);
         table.second_lane_digits[key] = static_cast<unsigned char>(second_lane_digits);
     }
     return table;

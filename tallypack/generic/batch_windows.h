@@ -86,7 +86,7 @@ scan_end scan_plain_windows_batched(plain_block_scan& scan, const tool_settings&
         w.room -= static_cast<std::int64_t>(written);
         const bool took_many = static_cast<std::size_t>(p - from) >= 4 * chunk_size;
         windows_between = took_many ? 16 : std::min(2 * windows_between + 16, 1024u);
-        const scan_end scanned = scan_windows_run_by_run(scan, w, p, windows_between);
+        const scan_end scanned = scan_windows_run_by_run<record_precision, true>(scan, w, p, windows_between);
         if (scanned != scan_end::more) return scanned;
     }
     w.sync();

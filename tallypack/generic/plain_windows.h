@@ -6,22 +6,19 @@
 
 namespace tally::TALLY_TARGET {
 
-// More windows than any block holds.
-inline constexpr unsigned every_window = ~0u;
-
-// Scans up to `windows` windows of 64 bytes from p, while the block holds 32
-// bytes beyond the window, so that up to 25 bytes of a number that starts in
-// it can be read as words. A window starts at a byte that does not continue
-// a number, and takes the numbers that end in it; the next window starts at
-// the first one that does not. Returns more with p at the first byte not
-// scanned (the block's end when a number is left pending there), or how the
-// scan ended.
-template <precision record_precision>
+// Scans the windows of 64 bytes from p (when counted, at most `windows` of
+// them), while the block holds 32 bytes beyond the window, so that up to 25
+// bytes of a number that starts in it can be read as words. A window starts
+// at a byte that does not continue a number, and takes the numbers that end
+// in it; the next window starts at the first one that does not. Returns
+// more with p at the first byte not scanned (the block's end when a number
+// is left pending there), or how the scan ended.
+template <precision record_precision, bool counted>
 scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_precision>& w, const char*& p,
                                  unsigned windows) {
     constexpr std::size_t record = record_size(record_precision);
     const char* const end = scan.end;
-    for (; windows != 0 && static_cast<std::size_t>(end - p) >= chunk_size + 32; --windows) {
+    for (; (!counted || windows != 0) && static_cast<std::size_t>(end - p) >= chunk_size + 32; --windows) {
         const chunk_marks marks = mark_chunk(p);
         std::uint64_t starts = marks.numbers & ~(marks.numbers << 1);
         // A run ends at a marked byte whose next byte is not marked; the
@@ -95,7 +92,7 @@ scan_end scan_plain_windows(plain_block_scan& scan, const tool_settings& setting
                             output_buffer& out, const char* p, const char*& resume) {
     window_output<record_precision> w{settings, counters, out};
     w.refill();
-    const scan_end scanned = scan_windows_run_by_run(scan, w, p, every_window);
+    const scan_end scanned = scan_windows_run_by_run<record_precision, false>(scan, w, p, 0);
     if (scanned != scan_end::more) return scanned;
     w.sync();
     resume = p;
