@@ -23,14 +23,7 @@
 #include "scientific_targets.h"
 #include "scientific_tokens.h"
 
-// Every function from here to the end of the region is compiled for AVX2,
-// BMI1 and BMI2; GCC and clang each have their own pragma for that.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
-#endif
+#include "avx2_region_begin.h"
 #define TALLY_TARGET avx2
 
 #include "avx2/exponent_fields.h"
@@ -46,23 +39,21 @@ namespace tally::scientific::avx2 {
 
 // Everything the loop calls but the out-of-line rare paths is inlined into
 // it, so that the bit work of the tokens is done with BMI1 and BMI2 too.
-[[gnu::flatten]] scan_end windows_to_float32(block_scan& scan, const tool_settings& settings, run_counters& counters,
-                            output_buffer& out, const char*& p, const char* end) {
+[[gnu::flatten]] scan_end windows_to_float32(block_scan& scan, const tool_settings& settings,
+                                             run_counters& counters, output_buffer& out, const char*& p,
+                                             const char* end) {
     return scan_windows<precision::float32>(scan, settings, counters, out, p, end);
 }
 
-[[gnu::flatten]] scan_end windows_to_float64(block_scan& scan, const tool_settings& settings, run_counters& counters,
-                            output_buffer& out, const char*& p, const char* end) {
+[[gnu::flatten]] scan_end windows_to_float64(block_scan& scan, const tool_settings& settings,
+                                             run_counters& counters, output_buffer& out, const char*& p,
+                                             const char* end) {
     return scan_windows<precision::float64>(scan, settings, counters, out, p, end);
 }
 
 }  // namespace tally::scientific::avx2
 
 #undef TALLY_TARGET
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "avx2_region_end.h"
 
 #endif

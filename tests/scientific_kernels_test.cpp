@@ -121,12 +121,7 @@ framed sse2_framed(const char* last, int point_gap, int digits) {
 #endif
 
 #if TALLY_HAS_AVX2
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
-#endif
+#include "avx2_region_begin.h"
 #define TALLY_TARGET avx2_kernels
 #include "avx2/line_ends.h"
 #include "avx2/mantissa_fields.h"
@@ -152,11 +147,7 @@ framed avx2_framed(const char* last, int point_gap, int digits) {
 
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "avx2_region_end.h"
 #endif
 
 namespace {
