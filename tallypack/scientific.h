@@ -2,7 +2,6 @@
 // sign, an exponent, or as the words inf, infinity and nan.
 #pragma once
 
-#include "decimal_value.h"
 #include "scan_frame.h"
 #include "vector_path.h"
 
