@@ -5,9 +5,9 @@
 _tally_options() {
   case $1 in
     tallyout)
-      echo "-format -linelength -if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -help help" ;;
+      echo "-format -linelength -if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -version -help help" ;;
     *)
-      echo "-if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -scientific -help help" ;;
+      echo "-if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -scientific -version -help help" ;;
   esac
 }
 

@@ -125,18 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::snprintf(expected.data(), expected.size(), text.c_str(), value);
 #pragma clang diagnostic pop
 
-    // The tool's text, through a small buffer flushed to a memory stream, so
+    // The tool's text, through a small buffer flushed to a scratch file, so
     // that the flushes and the direct writes of long fields are taken too.
-    char* printed = nullptr;
-    std::size_t printed_size = 0;
-    std::FILE* stream = open_memstream(&printed, &printed_size);
+    // The output is written to the stream's descriptor, which a memory
+    // stream lacks.
+    std::FILE* stream = std::tmpfile();
     if (stream == nullptr) std::abort();
     std::vector<char> output_bytes(64);
     output_buffer out{stream, output_bytes, 0, false};
     const bool ok = format_value(parsed, value, out) && flush_output(out);
+    std::string got;
+    std::rewind(stream);
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stream)) > 0;) got.append(block, n);
     std::fclose(stream);
-    const std::string got(printed, printed_size);
-    std::free(printed);
     if (!ok) mismatch("format_value failed", text);
     if (got != std::string(expected.data(), static_cast<std::size_t>(length))) mismatch("text differs from snprintf", text);
     check_batches(parsed, value);

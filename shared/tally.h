@@ -49,6 +49,10 @@ struct tool_settings {
     const char* format = "%f ";
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
+    // Why an option's effect failed: a message with a name in place of %s.
+    // The scan prints it after the warnings of the arguments before it.
+    const char* failure_message = nullptr;
+    const char* failure_name = nullptr;
 };
 
 // Whether the run's records are those the vector loops of the scanners and
@@ -72,28 +76,47 @@ struct run_counters {
 // ---- Command line ---------------------------------------------------------
 
 // An option's effect on the settings; value is null for a flag. Returns false
-// when the effect failed and has printed why (a file that cannot be opened).
+// when the effect failed (a file that cannot be opened), with the failure's
+// message and name left in the settings for the scan to print.
 using option_effect = bool (*)(tool_settings& settings, const char* value);
+
+// What an option takes: nothing, a text (a file name, a template), or a
+// number read by parse_numeric_value, which the scan names in a warning when
+// the value does not read wholly as a number.
+enum class option_value { none, text, number };
 
 struct option_entry {
     std::string_view text;
-    bool takes_value;
+    option_value takes;
     std::string_view missing_value_message;
     option_effect apply;
 };
 
 using option_table = std::span<const option_entry>;
 
+// What the scan needs of a tool: its name for the version line, its option
+// table, and its usage text followed by the lines of "More options:", one
+// line for each option (or pair of options) the usage text does not show.
+struct tool_description {
+    std::string_view name;
+    option_table options;
+    std::string_view usage_text;
+    std::span<const std::string_view> more_options;
+};
+
 // Where a step of a run leaves it: empty to go on to the next step, or the
 // exit status to end the tool with at once.
 using run_end = std::optional<int>;
 
-// Fills the settings from the arguments; ends the tool after help, a missing
-// value, a file that cannot be opened, or an input that is also the output
-// (one regular file, checked before an output that is the input is
-// truncated). Help goes to standard output, every error to standard error.
-run_end scan_arguments(int argc, const char* const* argv, option_table table,
-                       std::string_view usage_text, tool_settings& settings);
+// Fills the settings from the arguments; ends the tool after a help or
+// version form, a missing value, a file that cannot be opened, or an input
+// that is also the output (one regular file, checked before an output that
+// is the input is truncated). The usage text and the version go to standard
+// output; the warnings of the arguments the scan has passed (unknown
+// arguments, numbers that do not read wholly), then any error, to standard
+// error.
+run_end scan_arguments(int argc, const char* const* argv, const tool_description& tool,
+                       tool_settings& settings);
 
 // The status to end with after the usage text printed on standard output:
 // the given one, or a failure if standard output could not take it.
@@ -103,6 +126,13 @@ int end_after_message(int status);
 // an optional sign, digits up to the first other character; 0 when there are
 // no digits; saturated at the 64-bit limits.
 std::int64_t parse_numeric_value(const char* text);
+
+struct numeric_reading {
+    std::int64_t value;  // as parse_numeric_value reads it
+    bool whole;          // digits up to the end, within the 64-bit range
+};
+
+numeric_reading read_numeric_value(const char* text);
 
 // Effects shared by both tools' option tables.
 bool set_float32(tool_settings& settings, const char* value);
@@ -118,17 +148,19 @@ bool set_seek(tool_settings& settings, const char* value);
 bool set_count(tool_settings& settings, const char* value);
 
 // The entries both tools' option tables hold.
-constexpr option_entry single_option{"-single", false, "", set_float32};
-constexpr option_entry double_option{"-double", false, "", set_float64};
-constexpr option_entry silent_option{"-silent", false, "", set_silent};
-constexpr option_entry input_option{"-if", true, "Error: -if flag with no input file.", open_input};
-constexpr option_entry output_option{"-of", true, "Error: -of flag with no output file.", open_output};
-constexpr option_entry seek_option{"-seek", true, "Error: -seek flag with no seek.", set_seek};
-constexpr option_entry count_option{"-count", true, "Error: -count flag with no count.", set_count};
-constexpr option_entry half_option{"-half", false, "", set_float16};
-constexpr option_entry bfloat16_option{"-bfloat16", false, "", set_bfloat16};
-constexpr option_entry big_endian_option{"-bigendian", false, "", set_big_endian};
-constexpr option_entry little_endian_option{"-littleendian", false, "", set_little_endian};
+constexpr option_entry single_option{"-single", option_value::none, "", set_float32};
+constexpr option_entry double_option{"-double", option_value::none, "", set_float64};
+constexpr option_entry silent_option{"-silent", option_value::none, "", set_silent};
+constexpr option_entry input_option{"-if", option_value::text, "Error: -if flag with no input file.", open_input};
+constexpr option_entry output_option{"-of", option_value::text, "Error: -of flag with no output file.",
+                                     open_output};
+constexpr option_entry seek_option{"-seek", option_value::number, "Error: -seek flag with no seek.", set_seek};
+constexpr option_entry count_option{"-count", option_value::number, "Error: -count flag with no count.",
+                                    set_count};
+constexpr option_entry half_option{"-half", option_value::none, "", set_float16};
+constexpr option_entry bfloat16_option{"-bfloat16", option_value::none, "", set_bfloat16};
+constexpr option_entry big_endian_option{"-bigendian", option_value::none, "", set_big_endian};
+constexpr option_entry little_endian_option{"-littleendian", option_value::none, "", set_little_endian};
 
 // ---- Value window and progress --------------------------------------------
 

@@ -49,8 +49,8 @@ inline char* copy_literal(char* p, const std::string& text) {
 // tallyout's own option entries, beside the frame's shared ones.
 bool set_format(tool_settings& settings, const char* value);
 bool set_line_length(tool_settings& settings, const char* value);
-constexpr option_entry format_option{"-format", true, "Error: -format flag with no format.", set_format};
-constexpr option_entry line_length_option{"-linelength", true,
+constexpr option_entry format_option{"-format", option_value::text, "Error: -format flag with no format.", set_format};
+constexpr option_entry line_length_option{"-linelength", option_value::number,
                                           "Error: -linelength flag with no linelength.",
                                           set_line_length};
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_value.h"
 #include "record_reference.h"
 #include "scanner_feed.h"
 #include "scientific.h"

@@ -22,6 +22,14 @@ using namespace tally;
 
 using sharded_run::bits_of;
 
+// The settings of -scientific with float64 records.
+inline tool_settings scientific_double() {
+    tool_settings settings;
+    settings.precision = precision::float64;
+    settings.scientific = true;
+    return settings;
+}
+
 // The bits of each record of the settings' format, widened to double.
 inline std::vector<std::uint64_t> record_bits(const char* data, std::size_t size, const tool_settings& settings) {
     const std::size_t record = record_size(settings.precision);

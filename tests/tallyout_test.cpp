@@ -34,8 +34,11 @@ const std::string usage =
     "\n"
     "Default precision is single.\n"
     "\n"
+    "More options:\n"
+    "  -silent          no progress lines and no summary\n"
     "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
-    "  -bigendian       records in big-endian byte order (-littleendian)\n";
+    "  -bigendian       records in big-endian byte order (-littleendian)\n"
+    "  -version         the version\n";
 
 std::string refused(const std::string& text) {
     return "Error: -format " + text + " is not a valid format.\n"
@@ -92,6 +95,8 @@ const tool_case print_cases[] = {
      done(2), 0},
     {"line_length_zero", {"-linelength", "0", "-format", "%g "}, f32({1, 2}), "1 2 ", done(2), 0},
     {"line_length_negative", {"-linelength", "-3", "-format", "%g "}, f32({1, 2}), "1 2 ", done(2), 0},
+    {"line_length_read_as_far_as_its_digits", {"-linelength", "2x", "-format", "%g "}, one_to_five,
+     "1 2 \n3 4 \n5 ", "Warning: -linelength 2x is read as 2.\n" + done(5), 0},
     {"line_breaks_count_written_values", {"-seek", "1", "-linelength", "2", "-format", "%g"},
      one_to_five, "23\n45\n", done(4), 0},
 

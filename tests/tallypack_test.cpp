@@ -25,8 +25,12 @@ const std::string usage =
     "\n"
     "Default precision is single.\n"
     "\n"
+    "More options:\n"
+    "  -silent          no progress lines and no summary\n"
+    "  -scientific      read signs, exponents, inf and nan: -1.5, 6.02e23\n"
     "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
-    "  -bigendian       records in big-endian byte order (-littleendian)\n";
+    "  -bigendian       records in big-endian byte order (-littleendian)\n"
+    "  -version         the version\n";
 
 const std::string digits_256(256, '7');
 const std::string nines_255(255, '9');
@@ -86,9 +90,11 @@ const tool_case pack_cases[] = {
      f32({1, 2}), done(2), 0},
     {"seek_past_the_end", {"-seek", "9"}, "1 2\n", "", done(0), 0},
     {"seek_saturates_far_beyond_64_bits", {"-seek", "99999999999999999999999999"}, "1 2\n", "",
-     done(0), 0},
-    {"count_reads_leading_digits", {"-count", " +1kb"}, "1 2\n", f32({1}), done(1), 0},
-    {"count_without_digits_is_zero", {"-count", "abc"}, "1 2\n", "", done(0), 0},
+     "Warning: -seek 99999999999999999999999999 is read as 9223372036854775807.\n" + done(0), 0},
+    {"count_reads_leading_digits", {"-count", " +1kb"}, "1 2\n", f32({1}),
+     "Warning: -count  +1kb is read as 1.\n" + done(1), 0},
+    {"count_without_digits_is_zero", {"-count", "abc"}, "1 2\n", "",
+     "Warning: -count abc is read as 0.\n" + done(0), 0},
     {"count_stops_number_at_end", {"-count", "2"}, "1 2 3", f32({1, 2}), done(2), 0},
 
     // The command line.
@@ -102,8 +108,12 @@ const tool_case pack_cases[] = {
     {"missing_seek", {"-seek"}, "1\n", "", "Error: -seek flag with no seek.\n", 2},
     {"missing_count", {"-count", "1", "-count"}, "1\n", "", "Error: -count flag with no count.\n", 2},
     {"unknown_spellings_ignored", {"--double", "-DOUBLE", "double", ""}, "1\n", f32({1}),
-     done(1), 0},
-    {"value_is_only_a_value", {"-if", "-count", "3"}, "", f32({5, 6}), progress(0, 95) + done(2), 0,
+     "Warning: --double is not an option; it is ignored.\n"
+     "Warning: -DOUBLE is not an option; it is ignored.\n"
+     "Warning: double is not an option; it is ignored.\n"
+     "Warning:  is not an option; it is ignored.\n" + done(1), 0},
+    {"value_is_only_a_value", {"-if", "-count", "3"}, "", f32({5, 6}),
+     "Warning: 3 is not an option; it is ignored.\n" + progress(0, 95) + done(2), 0,
      {{"-count", "5 6\n"}}},
     {"input_cannot_be_opened", {"-silent", "-if", "missing.txt"}, "1\n",
      "", "Error: could not open missing.txt for reading.\n", 1},
