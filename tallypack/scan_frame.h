@@ -65,10 +65,11 @@ block_position position_at(scanner_type& scanner, const char* begin) {
 // Prints the over-long number report for a scanner's line and column.
 void report_number_too_long(std::int64_t line, std::int64_t column);
 
-// A value obtained by either scanner: through the window and, if taken, to
-// the output.
-inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
-                           output_buffer& out) {
+// A value through the window and, if taken, to the output as the record
+// that encode (char* record, returning its size) writes.
+template <typename record_encoder>
+scan_end take_encoded_value(const tool_settings& settings, run_counters& counters, output_buffer& out,
+                            record_encoder encode) {
     counters.values_taken += 1;
     switch (window_verdict(settings, counters)) {
     case verdict::stop:
@@ -79,11 +80,30 @@ inline scan_end take_value(double value, const tool_settings& settings, run_coun
         break;
     }
     char record[8];
-    const std::size_t size = encode_record(value, settings.precision, record, settings.byte_order);
+    const std::size_t size = encode(record);
     if (!append_output(out, record, size)) [[unlikely]]
         return scan_end::write_failed;
     counters.values_written += 1;
     return scan_end::more;
+}
+
+// A value obtained by either scanner: through the window and, if taken, to
+// the output in the run's record format and byte order.
+inline scan_end take_value(double value, const tool_settings& settings, run_counters& counters,
+                           output_buffer& out) {
+    return take_encoded_value(settings, counters, out, [&](char* record) {
+        return encode_record(value, settings.precision, record, settings.byte_order);
+    });
+}
+
+// The same for the window scans, whose records are little-endian and of a
+// format fixed at compile time: the code of the other formats stays out of
+// their loops.
+template <precision record_precision>
+scan_end take_window_value(double value, const tool_settings& settings, run_counters& counters,
+                           output_buffer& out) {
+    return take_encoded_value(settings, counters, out,
+                              [&](char* record) { return encode_record(value, record_precision, record); });
 }
 
 // The output of a window scan, kept in locals while the windows are scanned
@@ -126,7 +146,7 @@ struct window_output {
     // A value when room is 0: through the window as take_value has it.
     scan_end take(double value) {
         sync();
-        const scan_end taken = take_value(value, settings, counters, out);
+        const scan_end taken = take_window_value<record_precision>(value, settings, counters, out);
         refill();
         return taken;
     }

@@ -119,7 +119,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             if (fed == scan_end::more) {
                 const byte_result result = feed_byte(scanner, ' ');
                 if (result.outcome == byte_outcome::value)
-                    fed = take_value(result.value, settings, counters, out);
+                    fed = take_window_value<record_precision>(result.value, settings, counters, out);
             }
             scanner.state = scientific_state::idle;
             w.refill();
