@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
+#include "entry_points.h"
 #include "print.h"
 #include "sharded_run.h"
 
@@ -392,8 +392,8 @@ void compare_batches(std::mt19937_64& random, vector_path path, bool significant
             }
             fixed_digit_batch fixed;
             significant_digit_batch digits;
-            const unsigned reached = significant ? short_significant_batch(path, parsed.field, bits, digits)
-                                                 : short_fixed_batch(path, parsed.field.scale, bits, fixed);
+            const unsigned reached = significant ? entry_points_of(path).short_significant_batch(parsed.field, bits, digits)
+                                                 : entry_points_of(path).short_fixed_batch(parsed.field.scale, bits, fixed);
             for (std::size_t i = 0; i < batch_size; ++i, ++done) {
                 const bool in_batch = ((reached >> i) & 1) != 0;
                 const double value = from_bits(bits[i]);
