@@ -24,8 +24,8 @@
 
 namespace tally {
 
-extern const print_entry_points portable_entry_points{vector_path::portable, portable::print_fast_records,
-                                                      portable::short_fixed_batch,
-                                                      portable::short_significant_batch};
+extern const print_entry_points portable_print_entry_points{vector_path::portable, portable::print_fast_records,
+                                                            portable::short_fixed_batch,
+                                                            portable::short_significant_batch};
 
 }  // namespace tally

@@ -31,14 +31,14 @@ struct print_entry_points {
 };
 
 // The rows, each defined by its target unit.
-extern const print_entry_points portable_entry_points;  // batch_portable.cpp
+extern const print_entry_points portable_print_entry_points;  // batch_portable.cpp
 #if TALLY_HAS_AVX2
-extern const print_entry_points avx2_entry_points;  // batch_avx2.cpp
+extern const print_entry_points avx2_print_entry_points;  // batch_avx2.cpp
 #endif
 
 // The row of a path; the portable row for a path the build holds none of.
 // Whether the processor runs the path is the caller's to know
 // (runs_vector_path, chosen_vector_path).
-const print_entry_points& entry_points_of(vector_path path);
+const print_entry_points& print_entry_points_of(vector_path path);
 
 }  // namespace tally

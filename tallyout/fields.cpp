@@ -265,7 +265,10 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
 
 }  // namespace
 
-std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
+// The two single-value printings that the record loop calls for every value
+// of their templates start on a 64-byte boundary, as the loop does, so that
+// their speed does not change with the code placed before them.
+[[gnu::aligned(64)]] std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     significant_parts parts;
     if (!short_significant_parts(plan.significant_count, refuses_carry(plan), bits, parts)) return 0;
@@ -274,7 +277,7 @@ std::size_t print_short_significant(const field_plan& plan, double value, char* 
                                      parts.exponent, text, false);
 }
 
-std::size_t print_any_field(const field_plan& plan, double value, char* text) {
+[[gnu::aligned(64)]] std::size_t print_any_field(const field_plan& plan, double value, char* text) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool finite = ((bits >> 52) & 0x7ff) != 0x7ff;

@@ -16,7 +16,7 @@ run_end print_records(const tool_settings& settings, const format_template& pars
     // Values still to print before the next line feed; 0 when lines are off.
     std::int64_t until_line_end = settings.line_length > 0 ? settings.line_length : 0;
 
-    const print_entry_points& entry = entry_points_of(chosen_vector_path());
+    const print_entry_points& entry = print_entry_points_of(chosen_vector_path());
 
     const std::span<char> block = input_block();
     std::size_t kept = 0;  // bytes of a record cut by the end of the last block

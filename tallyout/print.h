@@ -39,8 +39,9 @@ struct format_template {
 // without a call to memcpy.
 inline char* copy_literal(char* p, const std::string& text) {
     const std::size_t size = text.size();
-    if (size <= 2) {
-        if (size > 0) p[0] = text[0];
+    if (size <= 2) [[likely]] {
+        if (size > 0) [[likely]]
+            p[0] = text[0];
         if (size > 1) p[1] = text[1];
     } else {
         std::memcpy(p, text.data(), size);

@@ -9,9 +9,12 @@
 
 namespace tally::TALLY_TARGET {
 
-// short_fixed_reaches and short_fixed_parts in the four 64-bit lanes, the
-// shifts capped at 63 as there.
-inline unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uint64_t* bits,
+namespace {
+
+// short_fixed_reaches and short_fixed_parts in the four 64-bit lanes. The
+// shifts are capped at 60, not 63 as there: every product is below 2^53,
+// so either cap leaves nothing of it, and the units stay below 2^62.
+[[gnu::noinline]] unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uint64_t* bits,
                                   fixed_digit_batch& digits) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
@@ -23,7 +26,7 @@ inline unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uin
     const __m128i zero_bits = _mm_cvtsi32_si128(static_cast<int>(scale.zero_bits));
     const __m256i shift_base = _mm256_set1_epi64x(1075 - static_cast<std::int64_t>(scale.zero_bits));
     const __m256i precision = _mm256_set1_epi64x(scale.precision);
-    const __m256i shift_cap = _mm256_set1_epi64x(63);
+    const __m256i shift_cap = _mm256_set1_epi64x(60);
     const __m256i five_power = _mm256_set1_epi64x(static_cast<std::int64_t>(scale.five_power));
     const __m256i limit = _mm256_set1_epi64x(scale.limit);
     unsigned reached = 0;
@@ -51,7 +54,7 @@ inline unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uin
         const __m256i truncated = _mm256_srlv_epi64(product, scaled_shift);
         const __m256i unit = _mm256_sllv_epi64(one, scaled_shift);
         const __m256i rest = _mm256_and_si256(product, _mm256_sub_epi64(unit, one));
-        const __m256i rounded = _mm256_sub_epi64(truncated, round_up_lanes(rest, truncated, unit));
+        const __m256i rounded = _mm256_sub_epi64(truncated, round_up_lanes<false>(rest, truncated, unit));
         __m256i whole = _mm256_srlv_epi64(m, whole_shift);
         __m256i fraction = _mm256_sub_epi64(rounded, _mm256_mul_epu32(whole, limit));
         // Rounded up to the next whole.
@@ -72,7 +75,7 @@ inline unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uin
 // `carried` (their significands are then 10^count). The exponents are in
 // the low halves of their lanes. The arithmetic on exponents is in the low
 // 32-bit halves of the lanes.
-inline unsigned significand_lanes(int count, const std::uint64_t* bits, std::uint64_t* significands,
+[[gnu::noinline]] unsigned significand_lanes(int count, const std::uint64_t* bits, std::uint64_t* significands,
                                   std::int64_t* exponents, unsigned& carried) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
@@ -133,7 +136,7 @@ inline unsigned significand_lanes(int count, const std::uint64_t* bits, std::uin
 // into the first and eight (n / 10^8 as a multiplication by 720575941 and a
 // shift by 56, exact below 1.16 * 10^9), and its last eight. The lanes
 // significand_lanes leaves are worked out one by one after.
-inline unsigned seventeen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
+[[gnu::noinline]] unsigned seventeen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
                                       significant_digit_batch& digits) {
     alignas(32) std::uint64_t significands[batch_size];
     alignas(32) std::int64_t exponents[batch_size];
@@ -170,8 +173,10 @@ inline unsigned seventeen_digit_batch(const field_plan& plan, const std::uint64_
         const __m256d scaled =
             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(widened, 8), two_to_52)),
                           two_to_52_double);
-        const __m256d quotient = _mm256_round_pd(_mm256_div_pd(scaled, divisor), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m256i high_nine = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(quotient, two_to_52_double)), two_to_52);
+        const __m256d quotient =
+            _mm256_round_pd(_mm256_div_pd(scaled, divisor), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m256i high_nine =
+            _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(quotient, two_to_52_double)), two_to_52);
         const __m256i low_eight = _mm256_sub_epi64(widened, _mm256_mul_epu32(high_nine, _mm256_set1_epi64x(100000000)));
         const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(high_nine, _mm256_set1_epi64x(720575941)), 56);
         const __m256i high = _mm256_sub_epi64(high_nine, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000)));
@@ -201,7 +206,7 @@ inline unsigned seventeen_digit_batch(const field_plan& plan, const std::uint64_
 // significand_lanes (the lanes it leaves, one by one), widened to 19
 // digits and split one by one into the first three and two groups of
 // eight, whose digit values are made four at a time.
-inline unsigned nineteen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
+[[gnu::noinline]] unsigned nineteen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
                                      significant_digit_batch& digits) {
     alignas(32) std::uint64_t significands[batch_size];
     alignas(32) std::int64_t exponents[batch_size];
@@ -251,5 +256,7 @@ inline unsigned short_significant_batch(const field_plan& plan, const std::uint6
     return plan.significant_count <= 17 ? seventeen_digit_batch(plan, bits, digits)
                                         : nineteen_digit_batch(plan, bits, digits);
 }
+
+}  // namespace
 
 }  // namespace tally::TALLY_TARGET

@@ -6,6 +6,8 @@
 
 namespace tally::TALLY_TARGET {
 
+namespace {
+
 // The eight digit values of four numbers below 10^8, one in the low half of
 // each 64-bit lane, as eight_digit_values gives them: the halves of four
 // digits (n / 10000 as a multiplication by 0xd1b71759 and a shift by 45,
@@ -30,11 +32,15 @@ inline __m256i greater_unsigned(__m256i a, __m256i b) {
     return _mm256_cmpgt_epi64(_mm256_xor_si256(a, sign), _mm256_xor_si256(b, sign));
 }
 
-// rounds_up of decimal.h in four lanes, for units up to 2^63: all ones in
-// the lanes that round up.
+// rounds_up of decimal.h in four lanes: all ones in the lanes that round
+// up. Twice the rest plus the last bit is compared signed where the units
+// are below 2^62, and unsigned (wide_units) where they reach 2^63.
+template <bool wide_units>
 inline __m256i round_up_lanes(__m256i rest, __m256i truncated, __m256i unit) {
-    const __m256i one = _mm256_set1_epi64x(1);
-    return greater_unsigned(_mm256_add_epi64(_mm256_add_epi64(rest, rest), _mm256_and_si256(truncated, one)), unit);
+    const __m256i last_bit = _mm256_and_si256(truncated, _mm256_set1_epi64x(1));
+    const __m256i twice = _mm256_add_epi64(_mm256_add_epi64(rest, rest), last_bit);
+    if constexpr (wide_units) return greater_unsigned(twice, unit);
+    return _mm256_cmpgt_epi64(twice, unit);
 }
 
 // The 128-bit products of four lanes (each factor below 2^63), from their
@@ -71,12 +77,15 @@ struct rounded_lanes {
 
 inline rounded_lanes round_lanes(wide_lanes product, __m256i drop) {
     const __m256i one = _mm256_set1_epi64x(1);
-    const __m256i truncated = _mm256_or_si256(_mm256_srlv_epi64(product.low, drop),
-                                              _mm256_sllv_epi64(product.high, _mm256_sub_epi64(_mm256_set1_epi64x(64), drop)));
+    const __m256i high_shift = _mm256_sub_epi64(_mm256_set1_epi64x(64), drop);
+    const __m256i truncated =
+        _mm256_or_si256(_mm256_srlv_epi64(product.low, drop), _mm256_sllv_epi64(product.high, high_shift));
     const __m256i unit = _mm256_sllv_epi64(one, drop);
     const __m256i rest = _mm256_and_si256(product.low, _mm256_sub_epi64(unit, one));
-    return {_mm256_sub_epi64(truncated, round_up_lanes(rest, truncated, unit)), truncated,
+    return {_mm256_sub_epi64(truncated, round_up_lanes<true>(rest, truncated, unit)), truncated,
             _mm256_srlv_epi64(product.high, drop)};
 }
+
+}  // namespace
 
 }  // namespace tally::TALLY_TARGET

@@ -3,9 +3,10 @@
 // per record, in batches through the path's batch conversions where the
 // template takes them.
 //
-// Included inside a target region (namespace tally::TALLY_TARGET), after
-// the headers it uses (print.h, fields.h, batch.h) and the target's batch
-// kernels; it includes nothing itself.
+// Included by each target unit in its own namespace, tally::TALLY_TARGET,
+// after the headers it uses (print.h, fields.h, batch.h) and the target's
+// batch kernels; it includes nothing itself. Everything here has internal
+// linkage: the unit's row of entry points is what the others see.
 
 namespace tally::TALLY_TARGET {
 
@@ -97,11 +98,18 @@ template <precision record_precision>
 // progress line, printed with no check per record: with tallyout's own
 // fields in place when the buffer has room (the output position in an
 // output_cursor and the counters in locals), else through format_value.
-// Leaves `at` at the first record not printed, for the general loop.
+// Gives the end of the run, if it ends, and the first record not printed,
+// for the general loop; the position is a value here, which the stores of
+// the text cannot reach.
+struct fast_run_end {
+    run_end ended;
+    std::size_t at;
+};
+
 template <precision record_precision>
-run_end print_fast_run(const tool_settings& settings, const format_template& parsed, run_counters& counters,
-                       output_buffer& out, const char* records, std::size_t whole, std::int64_t& until_line_end,
-                       std::size_t& at) {
+fast_run_end print_fast_run(const tool_settings& settings, const format_template& parsed, run_counters& counters,
+                            output_buffer& out, const char* records, std::size_t whole,
+                            std::int64_t& until_line_end, std::size_t at) {
     constexpr std::size_t size = record_size(record_precision);
     const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
     // Batches for the short %f, %e and %g: each field of the batch takes its
@@ -122,7 +130,7 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                                    static_cast<std::int64_t>(size);
         const std::int64_t takes = std::min(
             {sure_takes(settings, counters), quiet, static_cast<std::int64_t>((whole - at) / size)});
-        if (takes <= 0) return std::nullopt;
+        if (takes <= 0) return {std::nullopt, at};
 
         output_cursor cursor = cursor_of(out);
         std::int64_t line_left = until_line_end;
@@ -135,35 +143,35 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
                 printed += static_cast<std::int64_t>(done);
                 continue;
             }
-            if (!parsed.fast || cursor.room() < longest) {
-                // Printed through format_value (printf's conversions, or
-                // near the end of the buffer, where its appends flush the
-                // buffer when full).
-                cursor.store(out);
-                if (!format_value(parsed, decode_record(records + at, record_precision), out)) {
-                    counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
-                    counters.values_taken += printed + 1;
-                    counters.values_written += printed;
-                    flush_output(out);
-                    return report_write_error(settings);
-                }
-                if (line_end_due(line_left, settings.line_length) && !append_output(out, "\n", 1)) {
-                    counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
-                    counters.values_taken += printed + 1;
-                    counters.values_written += printed + 1;
-                    return report_write_error(settings);
-                }
-                cursor.load(out);
+            if (parsed.fast && cursor.room() >= longest) [[likely]] {
+                char* p = cursor.at();
+                p = copy_literal(p, parsed.before);
+                p += print_field(parsed.field, decode_record(records + at, record_precision), p);
+                p = copy_literal(p, parsed.after);
+                if (line_end_due(line_left, settings.line_length)) *p++ = '\n';
+                cursor.move_to(p);
                 at += size;
                 ++printed;
                 continue;
             }
-            char* p = cursor.at();
-            p = copy_literal(p, parsed.before);
-            p += print_field(parsed.field, decode_record(records + at, record_precision), p);
-            p = copy_literal(p, parsed.after);
-            if (line_end_due(line_left, settings.line_length)) *p++ = '\n';
-            cursor.move_to(p);
+            // Printed through format_value (printf's conversions, or near
+            // the end of the buffer, where its appends flush the buffer
+            // when full).
+            cursor.store(out);
+            if (!format_value(parsed, decode_record(records + at, record_precision), out)) {
+                counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
+                counters.values_taken += printed + 1;
+                counters.values_written += printed;
+                flush_output(out);
+                return {report_write_error(settings), at};
+            }
+            if (line_end_due(line_left, settings.line_length) && !append_output(out, "\n", 1)) {
+                counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
+                counters.values_taken += printed + 1;
+                counters.values_written += printed + 1;
+                return {report_write_error(settings), at};
+            }
+            cursor.load(out);
             at += size;
             ++printed;
         }
@@ -173,20 +181,22 @@ run_end print_fast_run(const tool_settings& settings, const format_template& par
         counters.values_taken += printed;
         counters.values_written += printed;
     }
-    return std::nullopt;
+    return {std::nullopt, at};
+}
+
+// The row's print_fast_records (entry_points.h), on a 64-byte boundary as
+// print_batch is.
+[[gnu::aligned(64)]] run_end print_fast_records(const tool_settings& settings, const format_template& parsed,
+                                                run_counters& counters, output_buffer& out, const char* records,
+                                                std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
+    const fast_run_end end =
+        settings.precision == precision::float32
+            ? print_fast_run<precision::float32>(settings, parsed, counters, out, records, whole, until_line_end, at)
+            : print_fast_run<precision::float64>(settings, parsed, counters, out, records, whole, until_line_end, at);
+    at = end.at;
+    return end.ended;
 }
 
 }  // namespace
-
-run_end print_fast_records(const tool_settings& settings, const format_template& parsed, run_counters& counters,
-                           output_buffer& out, const char* records, std::size_t whole, std::int64_t& until_line_end,
-                           std::size_t& at) {
-    return settings.precision == precision::float32
-               ? print_fast_run<precision::float32>(settings, parsed, counters, out, records, whole, until_line_end,
-                                                    at)
-               : print_fast_run<precision::float64>(settings, parsed, counters, out, records, whole, until_line_end,
-                                                    at);
-}
-
 
 }  // namespace tally::TALLY_TARGET

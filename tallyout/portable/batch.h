@@ -1,10 +1,12 @@
 // The batch conversions of batch.h in plain C++: each value converted on its
 // own, with the arithmetic of the single-value printing.
 //
-// Included inside a target region (namespace tally::TALLY_TARGET), after the
+// Included by a target unit in its namespace, tally::TALLY_TARGET, after the
 // headers it uses (batch.h, fields.h); it includes nothing itself.
 
 namespace tally::TALLY_TARGET {
+
+namespace {
 
 inline unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uint64_t* bits,
                                   fixed_digit_batch& digits) {
@@ -37,5 +39,7 @@ inline unsigned short_significant_batch(const field_plan& plan, const std::uint6
     }
     return reached;
 }
+
+}  // namespace
 
 }  // namespace tally::TALLY_TARGET
