@@ -34,7 +34,7 @@ inline __m256i greater_unsigned(__m256i a, __m256i b) {
 
 // rounds_up of decimal.h in four lanes: all ones in the lanes that round
 // up. Twice the rest plus the last bit is compared signed where the units
-// are below 2^62, and unsigned (wide_units) where they reach 2^63.
+// are at most 2^62, and unsigned (wide_units) where they reach 2^63.
 template <bool wide_units>
 inline __m256i round_up_lanes(__m256i rest, __m256i truncated, __m256i unit) {
     const __m256i last_bit = _mm256_and_si256(truncated, _mm256_set1_epi64x(1));
