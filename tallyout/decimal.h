@@ -33,10 +33,10 @@ struct binary_value {
 
 // Rounding to nearest, halfway cases to even, as printf rounds: a number cut
 // to `truncated`, with `rest` dropped below a unit of `unit` (a power of
-// two), goes up by 1 when the rest is over half the unit, or half and the
-// truncated number odd. Twice the rest plus that last bit, against the unit,
-// tells both in one comparison and with no branch on the value. Gives 1 to
-// round up, else 0; 2 * rest + 1 must fit in Number.
+// two, or another even number), goes up by 1 when the rest is over half the
+// unit, or half and the truncated number odd. Twice the rest plus that last
+// bit, against the unit, tells both in one comparison and with no branch on
+// the value. Gives 1 to round up, else 0; 2 * rest + 1 must fit in Number.
 template <typename Number>
 constexpr Number rounds_up(Number rest, Number truncated, Number unit) {
     return static_cast<Number>(2 * rest + (truncated & 1) > unit);
