@@ -5,7 +5,9 @@
 //
 // Included inside the avx2 target region (batch_avx2.cpp), after
 // <immintrin.h>, avx2/lanes.h and the headers it uses; it includes nothing
-// itself.
+// itself. Each kernel stays out of line: the record loop calls them from
+// outside the target region, and significand_lanes serves both digit
+// batches as one copy.
 
 namespace tally::TALLY_TARGET {
 
@@ -15,7 +17,7 @@ namespace {
 // shifts are capped at 60, not 63 as there: every product is below 2^53,
 // so either cap leaves nothing of it, and the units stay below 2^62.
 [[gnu::noinline]] unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uint64_t* bits,
-                                  fixed_digit_batch& digits) {
+                                             fixed_digit_batch& digits) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i fraction_bits = _mm256_set1_epi64x((std::int64_t{1} << 52) - 1);
@@ -76,7 +78,7 @@ namespace {
 // the low halves of their lanes. The arithmetic on exponents is in the low
 // 32-bit halves of the lanes.
 [[gnu::noinline]] unsigned significand_lanes(int count, const std::uint64_t* bits, std::uint64_t* significands,
-                                  std::int64_t* exponents, unsigned& carried) {
+                                             std::int64_t* exponents, unsigned& carried) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i low_half = _mm256_set1_epi64x(0xffffffff);
@@ -137,7 +139,7 @@ namespace {
 // shift by 56, exact below 1.16 * 10^9), and its last eight. The lanes
 // significand_lanes leaves are worked out one by one after.
 [[gnu::noinline]] unsigned seventeen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
-                                      significant_digit_batch& digits) {
+                                                 significant_digit_batch& digits) {
     alignas(32) std::uint64_t significands[batch_size];
     alignas(32) std::int64_t exponents[batch_size];
     const int count = plan.significant_count;
@@ -207,7 +209,7 @@ namespace {
 // digits and split one by one into the first three and two groups of
 // eight, whose digit values are made four at a time.
 [[gnu::noinline]] unsigned nineteen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
-                                     significant_digit_batch& digits) {
+                                                significant_digit_batch& digits) {
     alignas(32) std::uint64_t significands[batch_size];
     alignas(32) std::int64_t exponents[batch_size];
     alignas(32) std::uint64_t high_eight[batch_size];

@@ -2,5 +2,5 @@
 // plain C++; the SSE2 part is the digit kernel the single values use
 // (sse2/digits.h, the baseline on x86).
 //
-// Included inside a target region, as portable/batch.h is.
+// Included by a target unit in its namespace, as portable/batch.h is.
 #include "../portable/batch.h"
