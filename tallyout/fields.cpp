@@ -281,9 +281,7 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool finite = ((bits >> 52) & 0x7ff) != 0x7ff;
-    // The sign of sign_character, with a branch, which costs the general
-    // printing less than the masks.
-    const char sign = (bits >> 63) != 0 ? '-' : plan.positive_sign;
+    const char sign = sign_character(plan, bits);
     char* body = text;
     if (sign != 0) *body++ = sign;
     char* end;
