@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
+#include "entry_points.h"
 #include "print.h"
 
 namespace {
@@ -69,8 +69,8 @@ void check_batches(const format_template& parsed, double value) {
         if (!runs_vector_path(path)) continue;
         fixed_digit_batch fixed;
         significant_digit_batch digits;
-        const unsigned reached = significant ? short_significant_batch(path, parsed.field, bits, digits)
-                                             : short_fixed_batch(path, parsed.field.scale, bits, fixed);
+        const unsigned reached = significant ? print_entry_points_of(path).short_significant_batch(parsed.field, bits, digits)
+                                             : print_entry_points_of(path).short_fixed_batch(parsed.field.scale, bits, fixed);
         for (std::size_t i = 0; i < batch_size; ++i) {
             double lane;
             std::memcpy(&lane, &bits[i], sizeof lane);
