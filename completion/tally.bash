@@ -5,9 +5,9 @@
 _tally_options() {
   case $1 in
     tallyout)
-      echo "-format -linelength -if -of -single -double -seek -count -silent -jobs -help help" ;;
+      echo "-format -linelength -if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -jobs -version -help help" ;;
     *)
-      echo "-if -of -single -double -seek -count -silent -scientific -jobs -help help" ;;
+      echo "-if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -scientific -jobs -version -help help" ;;
   esac
 }
 

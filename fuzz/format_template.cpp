@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
+#include "entry_points.h"
 #include "print.h"
 
 namespace {
@@ -69,8 +69,8 @@ void check_batches(const format_template& parsed, double value) {
         if (!runs_vector_path(path)) continue;
         fixed_digit_batch fixed;
         significant_digit_batch digits;
-        const unsigned reached = significant ? short_significant_batch(path, parsed.field, bits, digits)
-                                             : short_fixed_batch(path, parsed.field.scale, bits, fixed);
+        const unsigned reached = significant ? print_entry_points_of(path).short_significant_batch(parsed.field, bits, digits)
+                                             : print_entry_points_of(path).short_fixed_batch(parsed.field.scale, bits, fixed);
         for (std::size_t i = 0; i < batch_size; ++i) {
             double lane;
             std::memcpy(&lane, &bits[i], sizeof lane);
@@ -125,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::snprintf(expected.data(), expected.size(), text.c_str(), value);
 #pragma clang diagnostic pop
 
-    // The tool's text, through a small buffer flushed to a file, so that
-    // the flushes and the direct writes of long fields are taken too. (The
-    // buffer is written to the stream's descriptor, which a memory stream
-    // does not have.)
+    // The tool's text, through a small buffer flushed to a scratch file, so
+    // that the flushes and the direct writes of long fields are taken too.
+    // The output is written to the stream's descriptor, which a memory
+    // stream lacks.
     std::FILE* stream = std::tmpfile();
     if (stream == nullptr) std::abort();
     std::vector<char> output_bytes(64);
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string got;
     std::rewind(stream);
     char block[4096];
-    for (std::size_t read; (read = std::fread(block, 1, sizeof block, stream)) > 0;) got.append(block, read);
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stream)) > 0;) got.append(block, n);
     std::fclose(stream);
     if (!ok) mismatch("format_value failed", text);
     if (got != std::string(expected.data(), static_cast<std::size_t>(length))) mismatch("text differs from snprintf", text);

@@ -12,6 +12,8 @@
 // With the settings byte's bit 16 the text is read as -scientific reads it,
 // against the look-ahead reader of the tests, the same three ways, the
 // blocks on each vector path the processor runs.
+// Its bit 32 asks for 2-byte records (binary16, or bfloat16 with bit 1),
+// bit 64 for big-endian ones.
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
@@ -142,7 +144,7 @@ void check_scientific(const std::string& text, const tool_settings& settings,
             watching = false;
             const char* how = given_blocks ? "scientific records from the given blocks" : "scientific records from one block";
             if (out.failed) mismatch("the output buffer was never meant to be flushed");
-            if (scientific_harness::record_bits(out.bytes.data(), out.used, settings.precision) != want.values)
+            if (scientific_harness::record_bits(out.bytes.data(), out.used, settings) != want.values)
                 mismatch(how);
             if (end != want.end || counters.values_taken != want.taken) mismatch(how);
             if (end == scan_end::number_too_long && (scanner.line != want.line || scanner.column != want.column))
@@ -179,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     tool_settings settings;
     settings.precision = flags & 1 ? precision::float64 : precision::float32;
+    if (flags & 32) settings.precision = flags & 1 ? precision::bfloat16 : precision::float16;
+    if (flags & 64) settings.byte_order = byte_order::big;
     settings.seek = flags & 2 ? seek % 32 : -1;
     settings.count = flags & 4 ? count % 32 : -1;
     settings.silent = (flags & 8) != 0;

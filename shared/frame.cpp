@@ -53,9 +53,19 @@ bool same_regular_file(int first, int second) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool report_same_file(const tool_settings& settings) {
-    std::fprintf(stderr, "Error: %s is both the input and the output.\n", settings.input_name);
+// Leaves a failure in the settings for the scan to print; always false.
+bool note_failure(tool_settings& settings, const char* message, const char* name) {
+    settings.failure_message = message;
+    settings.failure_name = name;
     return false;
+}
+
+void print_failure(const tool_settings& settings) {
+    std::fprintf(stderr, settings.failure_message, settings.failure_name);
+}
+
+bool refuse_same_file(tool_settings& settings) {
+    return note_failure(settings, "Error: %s is both the input and the output.\n", settings.input_name);
 }
 
 // Empties the output file that "-of" opened, unless it is the input by now
@@ -65,15 +75,90 @@ bool truncate_output(tool_settings& settings) {
     settings.output_to_truncate = -1;
     if (descriptor < 0 || same_regular_file(fileno(settings.input), descriptor) || ftruncate(descriptor, 0) == 0)
         return true;
-    std::fprintf(stderr, "Error: could not open %s for writing.\n", settings.output_name);
-    return false;
+    return note_failure(settings, "Error: could not open %s for writing.\n", settings.output_name);
 }
 
 // The scan's end, however it ends: an output file named before it has been
 // created or truncated by then, as if it had been emptied when it was named.
 run_end end_scan(tool_settings& settings, run_end end) {
-    if (!truncate_output(settings)) return exit_failure;
+    if (!truncate_output(settings)) {
+        print_failure(settings);
+        return exit_failure;
+    }
     return end;
+}
+
+// The project's one version, set where the build is described.
+constexpr std::string_view project_version = TALLY_VERSION;
+
+constexpr std::string_view help_forms[] = {"help", "-help", "-h", "--help"};
+constexpr std::string_view version_forms[] = {"-version", "--version"};
+
+bool is_one_of(std::string_view argument, std::span<const std::string_view> forms) {
+    return std::find(forms.begin(), forms.end(), argument) != forms.end();
+}
+
+// What one step of the scan finds at an argument. The help and version
+// forms are looked for before the table's entries; a value is only a value,
+// never tried on the forms or on the entries after its option.
+enum class step_kind { help, version, option, missing_value, unknown };
+
+struct scan_step {
+    step_kind kind;
+    const option_entry* entry;  // for an option and a missing value
+    const char* value;          // the option's value; null for a flag
+    int next;                   // the argument the scan goes on with
+};
+
+scan_step step_at(int argc, const char* const* argv, int at, option_table options) {
+    const std::string_view argument = argv[at];
+    if (is_one_of(argument, help_forms)) return {step_kind::help, nullptr, nullptr, at + 1};
+    if (is_one_of(argument, version_forms)) return {step_kind::version, nullptr, nullptr, at + 1};
+    for (const option_entry& entry : options) {
+        if (argument != entry.text) continue;
+        if (entry.takes == option_value::none) return {step_kind::option, &entry, nullptr, at + 1};
+        if (at + 1 >= argc) return {step_kind::missing_value, &entry, nullptr, argc};
+        return {step_kind::option, &entry, argv[at + 1], at + 2};
+    }
+    return {step_kind::unknown, nullptr, nullptr, at + 1};
+}
+
+bool names_regular_file(const char* name) {
+    struct stat status {};
+    return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Names what the scan ignored or read otherwise than written, in argument
+// order, for the arguments before end. The steps are walked again instead of
+// kept, so that any number of arguments needs no memory.
+void print_warnings(int argc, const char* const* argv, option_table options, int end) {
+    for (int at = 1; at < end;) {
+        const scan_step step = step_at(argc, argv, at, options);
+        if (step.kind == step_kind::unknown) {
+            // A file name alone is the likeliest slip: the input stays standard input.
+            if (names_regular_file(argv[at]))
+                std::fprintf(stderr, "Warning: %s is not an option; it is ignored (-if %s reads it).\n", argv[at],
+                             argv[at]);
+            else
+                std::fprintf(stderr, "Warning: %s is not an option; it is ignored.\n", argv[at]);
+        } else if (step.kind == step_kind::option && step.entry->takes == option_value::number) {
+            const numeric_reading reading = read_numeric_value(step.value);
+            if (!reading.whole)
+                std::fprintf(stderr, "Warning: %.*s %s is read as %lld.\n", static_cast<int>(step.entry->text.size()),
+                             step.entry->text.data(), step.value, static_cast<long long>(reading.value));
+        }
+        at = step.next;
+    }
+}
+
+void print_usage(const tool_description& tool) {
+    std::fwrite(tool.usage_text.data(), 1, tool.usage_text.size(), stdout);
+    if (tool.more_options.empty()) return;
+    std::fputs("More options:\n", stdout);
+    for (const std::string_view line : tool.more_options) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
 }
 
 }  // namespace
@@ -88,56 +173,69 @@ int end_after_message(int status) {
     return status;
 }
 
-std::int64_t parse_numeric_value(const char* text) {
+numeric_reading read_numeric_value(const char* text) {
     while (is_space(*text)) ++text;
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
+    const char* const digits = text;
     // Accumulate towards the sign so that the most negative value is reachable.
     constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     std::int64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
         const int digit = *text - '0';
         if (negative) {
-            if (value < (lowest + digit) / 10) return lowest;
+            if (value < (lowest + digit) / 10) return {lowest, false};
             value = value * 10 - digit;
         } else {
-            if (value > (no_limit - digit) / 10) return no_limit;
+            if (value > (no_limit - digit) / 10) return {no_limit, false};
             value = value * 10 + digit;
         }
     }
-    return value;
+    return {value, text != digits && *text == '\0'};
 }
 
-run_end scan_arguments(int argc, const char* const* argv, option_table table,
-                       std::string_view usage_text, tool_settings& settings) {
+std::int64_t parse_numeric_value(const char* text) { return read_numeric_value(text).value; }
+
+run_end scan_arguments(int argc, const char* const* argv, const tool_description& tool,
+                       tool_settings& settings) {
     hold_closed_standard_streams();
     std::set_new_handler(out_of_memory);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "help" || argument == "-help") {
-            std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
+    // Each step's effect takes place before the next step is looked at. The
+    // warnings of the arguments passed come out when the scan ends, before
+    // its error if an error ends it, and never after a help or version form.
+    for (int at = 1; at < argc;) {
+        const scan_step step = step_at(argc, argv, at, tool.options);
+        switch (step.kind) {
+        case step_kind::help:
+            print_usage(tool);
             return end_scan(settings, end_after_message(exit_success));
-        }
-        for (const option_entry& entry : table) {
-            if (argument != entry.text) continue;
-            const char* value = nullptr;
-            if (entry.takes_value) {
-                if (i + 1 >= argc) {
-                    std::fprintf(stderr, "%.*s\n", static_cast<int>(entry.missing_value_message.size()),
-                                 entry.missing_value_message.data());
-                    return end_scan(settings, exit_usage);
-                }
-                value = argv[++i];
+        case step_kind::version:
+            std::fprintf(stdout, "%.*s %.*s\n", static_cast<int>(tool.name.size()), tool.name.data(),
+                         static_cast<int>(project_version.size()), project_version.data());
+            return end_scan(settings, end_after_message(exit_success));
+        case step_kind::missing_value:
+            print_warnings(argc, argv, tool.options, at);
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(step.entry->missing_value_message.size()),
+                         step.entry->missing_value_message.data());
+            return end_scan(settings, exit_usage);
+        case step_kind::option:
+            if (!step.entry->apply(settings, step.value)) {
+                print_warnings(argc, argv, tool.options, at);
+                print_failure(settings);
+                return end_scan(settings, exit_failure);
             }
-            if (!entry.apply(settings, value)) return end_scan(settings, exit_failure);
-            // A value is only a value: it is never tried on the later entries.
+            break;
+        case step_kind::unknown:
             break;
         }
+        at = step.next;
     }
+    print_warnings(argc, argv, tool.options, argc);
     // Reading a file while writing it would lose its data or, when the
     // output appends to it, never end.
     if (same_regular_file(fileno(settings.input), fileno(settings.output))) {
-        report_same_file(settings);
+        refuse_same_file(settings);
+        print_failure(settings);
         return end_scan(settings, exit_failure);
     }
     return end_scan(settings, std::nullopt);
@@ -150,6 +248,26 @@ bool set_float32(tool_settings& settings, const char*) {
 
 bool set_float64(tool_settings& settings, const char*) {
     settings.precision = precision::float64;
+    return true;
+}
+
+bool set_float16(tool_settings& settings, const char*) {
+    settings.precision = precision::float16;
+    return true;
+}
+
+bool set_bfloat16(tool_settings& settings, const char*) {
+    settings.precision = precision::bfloat16;
+    return true;
+}
+
+bool set_big_endian(tool_settings& settings, const char*) {
+    settings.byte_order = byte_order::big;
+    return true;
+}
+
+bool set_little_endian(tool_settings& settings, const char*) {
+    settings.byte_order = byte_order::little;
     return true;
 }
 
@@ -172,10 +290,7 @@ bool set_count(tool_settings& settings, const char* value) {
 // released when the process ends.
 bool open_input(tool_settings& settings, const char* file_name) {
     std::FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "Error: could not open %s for reading.\n", file_name);
-        return false;
-    }
+    if (file == nullptr) return note_failure(settings, "Error: could not open %s for reading.\n", file_name);
     // Measured on the descriptor, which the run reads directly: the stream's
     // own seeks could read ahead into a buffer that the run never looks at.
     const int descriptor = fileno(file);
@@ -195,15 +310,14 @@ bool open_output(tool_settings& settings, const char* file_name) {
     const int descriptor = open(file_name, O_WRONLY | O_CREAT, 0666);
     if (descriptor >= 0 && same_regular_file(fileno(settings.input), descriptor)) {
         close(descriptor);
-        return report_same_file(settings);
+        return refuse_same_file(settings);
     }
     struct stat status {};
     const bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     std::FILE* const file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
     if (file == nullptr) {
         if (descriptor >= 0) close(descriptor);
-        std::fprintf(stderr, "Error: could not open %s for writing.\n", file_name);
-        return false;
+        return note_failure(settings, "Error: could not open %s for writing.\n", file_name);
     }
     settings.output = file;
     settings.output_name = file_name;

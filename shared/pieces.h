@@ -16,7 +16,7 @@
 namespace tally {
 
 bool set_jobs(tool_settings& settings, const char* value);
-constexpr option_entry jobs_option{"-jobs", true, "Error: -jobs flag with no jobs.", set_jobs};
+constexpr option_entry jobs_option{"-jobs", option_value::number, "Error: -jobs flag with no jobs.", set_jobs};
 
 // The threads a run uses for "-jobs N": N from 2 to 256 (more are 256), 0
 // for one per processor the process may run on, 1 or less for one.

@@ -1,6 +1,6 @@
 // The frame both tools share: settings, counters, the option scan, the value
-// window, the progress meter, block input and output, and the raw record
-// encoding. Each tool supplies its option table, usage text and main loop.
+// window, the progress meter, block input and output; the raw records are in
+// records.h. Each tool supplies its option table, usage text and main loop.
 #pragma once
 
 #include <algorithm>
@@ -14,11 +14,13 @@
 #include <span>
 #include <string_view>
 
+#include "records.h"
+
 namespace tally {
 
-// Raw records are in host byte order, and the scanner and the printer read
-// and write eight bytes of text as one word with its first byte in the lowest
-// bits: both hold on the little-endian hosts the tools are built for.
+// The scanner and the printer read and write eight bytes of text as one word
+// with its first byte in the lowest bits, as on the little-endian hosts the
+// tools are built for.
 static_assert(std::endian::native == std::endian::little, "the tools are built for little-endian hosts");
 
 // Exit statuses: a normal end or help, a failure, a wrong command line.
@@ -28,15 +30,11 @@ constexpr int exit_usage = 2;
 
 constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
 
-// Precision of the raw value stream: binary32 or binary64 records.
-enum class precision { float32, float64 };
-
-constexpr std::size_t record_size(precision p) { return p == precision::float32 ? 4 : 8; }
-
 // The texts are the program's own or its arguments, which last as long as
 // the process: nothing here takes memory from the heap.
 struct tool_settings {
     tally::precision precision = tally::precision::float32;
+    tally::byte_order byte_order = tally::byte_order::little;
     bool silent = false;
     std::FILE* input = stdin;
     const char* input_name = "standard input";
@@ -52,7 +50,19 @@ struct tool_settings {
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
     std::int64_t jobs = 1;    // threads asked for by "-jobs"; 1 or less: one
+    // Why an option's effect failed: a message with a name in place of %s.
+    // The scan prints it after the warnings of the arguments before it.
+    const char* failure_message = nullptr;
+    const char* failure_name = nullptr;
 };
+
+// Whether the run's records are those the vector loops of the scanners and
+// of the printer write and read: little-endian binary32 or binary64. Runs of
+// other records take the value-at-a-time loops.
+inline bool vector_loops_take_records(const tool_settings& settings) {
+    return settings.byte_order == byte_order::little &&
+           (settings.precision == precision::float32 || settings.precision == precision::float64);
+}
 
 struct run_counters {
     std::int64_t bytes_consumed = 0;
@@ -67,28 +77,47 @@ struct run_counters {
 // ---- Command line ---------------------------------------------------------
 
 // An option's effect on the settings; value is null for a flag. Returns false
-// when the effect failed and has printed why (a file that cannot be opened).
+// when the effect failed (a file that cannot be opened), with the failure's
+// message and name left in the settings for the scan to print.
 using option_effect = bool (*)(tool_settings& settings, const char* value);
+
+// What an option takes: nothing, a text (a file name, a template), or a
+// number read by parse_numeric_value, which the scan names in a warning when
+// the value does not read wholly as a number.
+enum class option_value { none, text, number };
 
 struct option_entry {
     std::string_view text;
-    bool takes_value;
+    option_value takes;
     std::string_view missing_value_message;
     option_effect apply;
 };
 
 using option_table = std::span<const option_entry>;
 
+// What the scan needs of a tool: its name for the version line, its option
+// table, and its usage text followed by the lines of "More options:", one
+// line for each option (or pair of options) the usage text does not show.
+struct tool_description {
+    std::string_view name;
+    option_table options;
+    std::string_view usage_text;
+    std::span<const std::string_view> more_options;
+};
+
 // Where a step of a run leaves it: empty to go on to the next step, or the
 // exit status to end the tool with at once.
 using run_end = std::optional<int>;
 
-// Fills the settings from the arguments; ends the tool after help, a missing
-// value, a file that cannot be opened, or an input that is also the output
-// (one regular file, checked before an output that is the input is
-// truncated). Help goes to standard output, every error to standard error.
-run_end scan_arguments(int argc, const char* const* argv, option_table table,
-                       std::string_view usage_text, tool_settings& settings);
+// Fills the settings from the arguments; ends the tool after a help or
+// version form, a missing value, a file that cannot be opened, or an input
+// that is also the output (one regular file, checked before an output that
+// is the input is truncated). The usage text and the version go to standard
+// output; the warnings of the arguments the scan has passed (unknown
+// arguments, numbers that do not read wholly), then any error, to standard
+// error.
+run_end scan_arguments(int argc, const char* const* argv, const tool_description& tool,
+                       tool_settings& settings);
 
 // The status to end with after the usage text printed on standard output:
 // the given one, or a failure if standard output could not take it.
@@ -99,9 +128,20 @@ int end_after_message(int status);
 // no digits; saturated at the 64-bit limits.
 std::int64_t parse_numeric_value(const char* text);
 
+struct numeric_reading {
+    std::int64_t value;  // as parse_numeric_value reads it
+    bool whole;          // digits up to the end, within the 64-bit range
+};
+
+numeric_reading read_numeric_value(const char* text);
+
 // Effects shared by both tools' option tables.
 bool set_float32(tool_settings& settings, const char* value);
 bool set_float64(tool_settings& settings, const char* value);
+bool set_float16(tool_settings& settings, const char* value);
+bool set_bfloat16(tool_settings& settings, const char* value);
+bool set_big_endian(tool_settings& settings, const char* value);
+bool set_little_endian(tool_settings& settings, const char* value);
 bool set_silent(tool_settings& settings, const char* value);
 bool open_input(tool_settings& settings, const char* file_name);
 bool open_output(tool_settings& settings, const char* file_name);
@@ -109,13 +149,19 @@ bool set_seek(tool_settings& settings, const char* value);
 bool set_count(tool_settings& settings, const char* value);
 
 // The entries both tools' option tables hold.
-constexpr option_entry single_option{"-single", false, "", set_float32};
-constexpr option_entry double_option{"-double", false, "", set_float64};
-constexpr option_entry silent_option{"-silent", false, "", set_silent};
-constexpr option_entry input_option{"-if", true, "Error: -if flag with no input file.", open_input};
-constexpr option_entry output_option{"-of", true, "Error: -of flag with no output file.", open_output};
-constexpr option_entry seek_option{"-seek", true, "Error: -seek flag with no seek.", set_seek};
-constexpr option_entry count_option{"-count", true, "Error: -count flag with no count.", set_count};
+constexpr option_entry single_option{"-single", option_value::none, "", set_float32};
+constexpr option_entry double_option{"-double", option_value::none, "", set_float64};
+constexpr option_entry silent_option{"-silent", option_value::none, "", set_silent};
+constexpr option_entry input_option{"-if", option_value::text, "Error: -if flag with no input file.", open_input};
+constexpr option_entry output_option{"-of", option_value::text, "Error: -of flag with no output file.",
+                                     open_output};
+constexpr option_entry seek_option{"-seek", option_value::number, "Error: -seek flag with no seek.", set_seek};
+constexpr option_entry count_option{"-count", option_value::number, "Error: -count flag with no count.",
+                                    set_count};
+constexpr option_entry half_option{"-half", option_value::none, "", set_float16};
+constexpr option_entry bfloat16_option{"-bfloat16", option_value::none, "", set_bfloat16};
+constexpr option_entry big_endian_option{"-bigendian", option_value::none, "", set_big_endian};
+constexpr option_entry little_endian_option{"-littleendian", option_value::none, "", set_little_endian};
 
 // ---- Value window and progress --------------------------------------------
 
@@ -241,31 +287,5 @@ int end_after_read_failure(const tool_settings& settings, output_buffer& out);
 // unless silent, and gives the exit status (a failed flush or close is a
 // write error and prints no summary).
 int finish_run(const tool_settings& settings, const run_counters& counters, output_buffer& out);
-
-// ---- Raw records ----------------------------------------------------------
-
-// The record of a value in host byte order; single precision rounds the double
-// to the nearest binary32, ties to even. Returns the record's size.
-inline std::size_t encode_record(double value, precision p, char* record) {
-    if (p == precision::float32) {
-        const float single = static_cast<float>(value);
-        std::memcpy(record, &single, sizeof single);
-        return sizeof single;
-    }
-    std::memcpy(record, &value, sizeof value);
-    return sizeof value;
-}
-
-// The value of a record; a binary32 record widens to double exactly.
-inline double decode_record(const char* record, precision p) {
-    if (p == precision::float32) {
-        float single;
-        std::memcpy(&single, record, sizeof single);
-        return single;
-    }
-    double value;
-    std::memcpy(&value, record, sizeof value);
-    return value;
-}
 
 }  // namespace tally

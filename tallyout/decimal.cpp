@@ -22,24 +22,25 @@ bool scaled_integer(binary_value v, int k, std::uint64_t& result) {
         return true;
     }
     std::uint64_t quotient;
-    wide_integer rest;
-    wide_integer half;
+    std::uint64_t rest;
+    std::uint64_t unit;
     if (drop < 64) {
         if ((product.high >> drop) != 0) return false;
         quotient = (product.high << (64 - drop)) | (product.low >> drop);
-        rest = {0, product.low & ((std::uint64_t{1} << drop) - 1)};
-        half = {0, std::uint64_t{1} << (drop - 1)};
+        unit = std::uint64_t{1} << drop;
+        rest = product.low & (unit - 1);
     } else {
+        // The rest spans both words: its low 63 bits fold into one bit, set
+        // when any of them is. That keeps every comparison with half the
+        // unit as it is (a rest of exactly half has none of them set), and
+        // leaves a rest and a unit of at most 54 bits.
         const int high_drop = drop - 64;
         quotient = product.high >> high_drop;
-        rest = {product.high & ((std::uint64_t{1} << high_drop) - 1), product.low};
-        half = high_drop == 0 ? wide_integer{0, std::uint64_t{1} << 63}
-                              : wide_integer{std::uint64_t{1} << (high_drop - 1), 0};
+        const std::uint64_t high_rest = product.high & ((std::uint64_t{1} << high_drop) - 1);
+        rest = (high_rest << 2) | ((product.low >> 63) << 1) | std::uint64_t{(product.low << 1) != 0};
+        unit = std::uint64_t{1} << (high_drop + 2);
     }
-    // Rounding up or not depends on the value, so it is added, not branched on.
-    const bool above_half = (rest.high > half.high) | ((rest.high == half.high) & (rest.low > half.low));
-    const bool at_half = (rest.high == half.high) & (rest.low == half.low);
-    const std::uint64_t up = above_half | (at_half & ((quotient & 1) != 0));
+    const std::uint64_t up = rounds_up(rest, quotient, unit);
     if (quotient + up < quotient) return false;  // past 2^64
     result = quotient + up;
     return true;

@@ -1,8 +1,9 @@
 // tallyout's exact decimal arithmetic: a double's exact binary value scaled
 // by a power of ten and rounded to an integer, halfway cases to even, as
 // printf rounds it. value * 10^k = m * 2^e * 10^k = m * 5^k * 2^(k+e) is a
-// 128-bit product and a shift, whose remainder decides the rounding. The
-// digits are laid out as text elsewhere (fields.h).
+// 128-bit product and a shift, whose remainder decides the rounding
+// (rounds_up). The digits are made in digits.h and laid out as text in
+// layout.h and fields.cpp.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +31,17 @@ struct binary_value {
     int exponent;
 };
 
+// Rounding to nearest, halfway cases to even, as printf rounds: a number cut
+// to `truncated`, with `rest` dropped below a unit of `unit` (a power of
+// two, or another even number), goes up by 1 when the rest is over half the
+// unit, or half and the truncated number odd. Twice the rest plus that last
+// bit, against the unit, tells both in one comparison and with no branch on
+// the value. Gives 1 to round up, else 0; 2 * rest + 1 must fit in Number.
+template <typename Number>
+constexpr Number rounds_up(Number rest, Number truncated, Number unit) {
+    return static_cast<Number>(2 * rest + (truncated & 1) > unit);
+}
+
 inline binary_value binary_of(std::uint64_t bits) {
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -37,8 +49,8 @@ inline binary_value binary_of(std::uint64_t bits) {
     return {fraction | (std::uint64_t{1} << 52), biased - 1075};
 }
 
-// round(m * 2^e * 10^k), halfway cases to even, for 0 <= k <= 27; false when
-// the result does not fit in 64 bits.
+// round(m * 2^e * 10^k) for 0 <= k <= 27; false when the result does not
+// fit in 64 bits.
 bool scaled_integer(binary_value v, int k, std::uint64_t& result);
 
 // The first `digits` significant digits (1 to 19) of a nonzero value,
@@ -84,10 +96,10 @@ inline constexpr bool has_short_significant_digits = false;
 #endif
 
 #if defined(__SIZEOF_INT128__)
-// v * 10^k = m * 5^k / 2^drop rounded to an integer, halfway cases to even,
-// for 0 <= k <= 27 and 1 <= drop <= 63: the rest of the low word against
-// half its unit. Gives the truncated number beside it, as its low word and
-// its high word (0 whenever it fits in 64 bits).
+// v * 10^k = m * 5^k / 2^drop rounded to an integer, for 0 <= k <= 27 and
+// 1 <= drop <= 63: the rest is in the low word. Gives the truncated number
+// beside it, as its low word and its high word (0 whenever it fits in 64
+// bits).
 struct rounded_product {
     std::uint64_t rounded;
     std::uint64_t truncated;
@@ -101,9 +113,7 @@ inline rounded_product round_product(std::uint64_t m, int k, int drop) {
     const std::uint64_t truncated = (low >> drop) | (high << (64 - drop));
     const std::uint64_t unit = std::uint64_t{1} << drop;
     const std::uint64_t rest = low & (unit - 1);
-    // Up when the rest is over half, or half and the truncated number odd.
-    const std::uint64_t up = (2 * rest + (truncated & 1)) > unit;
-    return {truncated + up, truncated, high >> drop};
+    return {truncated + rounds_up(rest, truncated, unit), truncated, high >> drop};
 }
 
 // short_significant_digits for 19 digits, whose number with a digit too
@@ -137,7 +147,7 @@ inline bool nineteen_significant_digits(std::uint64_t bits, significant_parts& p
 }
 
 // The first `count` significant digits (1 to 19) of a normal double with its
-// bits, rounded halfway cases to even, for magnitudes whose scaling is one
+// bits, rounded, for magnitudes whose scaling is one
 // product of the mantissa and a power of five below 2^63 shifted right: v *
 // 10^k = m * 5^k / 2^drop with 0 <= k <= 27 and 1 <= drop <= 127, which
 // holds from about 1e-11 up to 1e16 for 17 digits. With the exponent
@@ -158,10 +168,8 @@ inline bool short_significant_digits(std::uint64_t bits, int count, significant_
     const int drop = -(k + e);
     if (k < 0 || k > largest_scale || drop < 1 || drop > 127) return false;
     const product_type product = static_cast<product_type>(m) * integer_powers_of_five[static_cast<std::size_t>(k)];
-    // Below 10^(count + 1), so within 64 bits. Up (on the short path) when
-    // the rest is over half, or half and the truncated number odd: twice
-    // the rest plus that last bit over the unit of the dropped bits. A drop
-    // below 64 (every 17-digit one) keeps all of this in 64 bits.
+    // Below 10^(count + 1), so within 64 bits. A drop below 64 (every
+    // 17-digit one) keeps the rest in 64 bits too.
     std::uint64_t truncated;
     std::uint64_t up_short;
     std::uint64_t rest_nonzero;
@@ -171,19 +179,24 @@ inline bool short_significant_digits(std::uint64_t bits, int count, significant_
         truncated = (low >> drop) | (high << (64 - drop));
         const std::uint64_t unit = std::uint64_t{1} << drop;
         const std::uint64_t rest = low & (unit - 1);
-        up_short = (2 * rest + (truncated & 1)) > unit;
+        up_short = rounds_up(rest, truncated, unit);
         rest_nonzero = rest != 0;
     } else {
         truncated = static_cast<std::uint64_t>(product >> drop);
-        const product_type rest = product & ((product_type{1} << drop) - 1);
-        const product_type half = product_type{1} << (drop - 1);
-        up_short = (rest > half) | ((rest == half) & (truncated & 1));
+        const product_type unit = product_type{1} << drop;
+        const product_type rest = product & (unit - 1);
+        up_short = static_cast<std::uint64_t>(rounds_up<product_type>(rest, truncated, unit));
         rest_nonzero = rest != 0;
     }
     const std::uint64_t limit = integer_powers_of_ten[static_cast<std::size_t>(count)];
     const std::uint64_t tenth = truncated / 10;
     const std::uint64_t last = truncated - tenth * 10;
-    const std::uint64_t up_long = (last > 5) | ((last == 5) & (rest_nonzero | (tenth & 1)));
+    // The long rounding drops the last digit as well: the rest below the
+    // kept unit in halves of a digit, twice the last digit and one more for
+    // any rest below it, against the 20 halves of the kept unit. The one
+    // half that stands for the rest below keeps every comparison with half
+    // the unit (10, even) as it is.
+    const std::uint64_t up_long = rounds_up<std::uint64_t>(2 * last + rest_nonzero, tenth, 20);
     // The choice by a mask: which one holds depends on the value.
     const bool one_more = truncated >= limit;
     const std::uint64_t more = 0 - static_cast<std::uint64_t>(one_more);
@@ -241,7 +254,7 @@ struct fixed_parts {
 };
 
 // The magnitude of a value the short scaling reaches, rounded to its
-// precision, halfway cases to even as printf rounds the exact binary value.
+// precision as printf rounds the exact binary value.
 // The whole part is m shifted right on its own, and the fraction what the
 // rounded number holds beyond it.
 inline fixed_parts short_fixed_parts(std::uint64_t bits, const short_fixed_scale& scale) {
@@ -254,10 +267,8 @@ inline fixed_parts short_fixed_parts(std::uint64_t bits, const short_fixed_scale
     const unsigned scaled_shift = std::min(shift - static_cast<unsigned>(scale.precision), 63u);
     const std::uint64_t product = m * scale.five_power;
     const std::uint64_t truncated = product >> scaled_shift;
-    const std::uint64_t rest = product & ((std::uint64_t{1} << scaled_shift) - 1);
-    // Up when the rest is over half, or half and the truncated number odd.
-    const std::uint64_t rounded =
-        truncated + ((2 * rest + (truncated & 1)) > (std::uint64_t{1} << scaled_shift));
+    const std::uint64_t unit = std::uint64_t{1} << scaled_shift;
+    const std::uint64_t rounded = truncated + rounds_up(product & (unit - 1), truncated, unit);
     fixed_parts parts;
     parts.whole = static_cast<std::uint32_t>(m >> std::min(shift, 63u));
     parts.fraction = static_cast<std::uint32_t>(rounded - std::uint64_t{parts.whole} * scale.limit);

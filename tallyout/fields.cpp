@@ -1,11 +1,11 @@
 // The text of one f, F, e, E, g, G, a or A field, as printf prints it.
 //
 // printf rounds the exact binary value of the double to the digits asked
-// for, halfway cases to even. For the usual values the digits come from the
-// exact integer scaling of decimal.h; values out of its reach (huge, tiny,
-// many digits) go to std::to_chars with the precision given, which rounds
-// the same way. Signs, points, exponents, padding, upper case and the
-// spelling of infinities and NaNs are done here.
+// for (rounds_up of decimal.h). For the usual values the digits come from
+// the exact integer scaling of decimal.h; values out of its reach (huge,
+// tiny, many digits) go to std::to_chars with the precision given, which
+// rounds the same way. Signs, points, exponents, padding, upper case and
+// the spelling of infinities and NaNs are done here.
 #include "fields.h"
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 namespace tally {
 
 namespace {
-
 
 // Writes the decimal digits of n, at least `least` of them with leading
 // zeros, so that they end at end; gives where they start. Below 2^32 the
@@ -48,20 +47,6 @@ inline char* digits_ending_at(char* end, std::uint64_t n, int least) {
     return p;
 }
 
-// Appends e+XX (at least two exponent digits) at p; gives the new end.
-inline char* put_exponent(char* p, int exponent, bool upper_case) {
-    *p++ = upper_case ? 'E' : 'e';
-    *p++ = exponent < 0 ? '-' : '+';
-    const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-    char digits[4];
-    char* const end = digits + sizeof digits;
-    const char* const first = digits_ending_at(end, magnitude, 2);
-    const std::size_t length = static_cast<std::size_t>(end - first);
-    std::memcpy(p, first, length);
-    return p + length;
-}
-
-
 // %f: the rounded integer value * 10^precision, with the point put in.
 // Up to 16 digits and a precision of up to 15 take two groups of eight;
 // whatever is copied past the field is overwritten or left unused.
@@ -74,9 +59,8 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always)
         // Leading zeros: the first nonzero digit value is the lowest nonzero byte.
         const int leading = high != 0 ? std::countr_zero(high) / 8 : 8 + std::countr_zero(low) / 8;
         const int whole = std::max(16 - leading - precision, 1);
-        const std::uint64_t zeros = 0x3030303030303030;
-        const std::uint64_t high_text = high + zeros;
-        const std::uint64_t low_text = low + zeros;
+        const std::uint64_t high_text = high + zero_characters;
+        const std::uint64_t low_text = low + zero_characters;
         store_from(p, high_text, low_text, static_cast<unsigned>(16 - precision - whole));
         p += whole;
         if (precision > 0 || point_always) {
@@ -100,12 +84,9 @@ char* put_fixed(char* p, std::uint64_t scaled, int precision, bool point_always)
     return p;
 }
 
-
-
-
-// The same from the significand as an integer of `count` digits, to 17 or
-// to 19. Kept out of line, so that the values that take neither (as %a and
-// %f do) find the general printing as small as it was.
+// %e and %g from the significand as an integer of `count` digits, widened
+// to 17 or to 19. Out of line, so that the general printing of the values
+// that take neither (as %a and %f do) stays small.
 [[gnu::noinline]] char* put_seventeen(char* p, std::uint64_t significand, int count, int exponent, char style,
                                       bool upper_case, bool alternate_form) {
     return lay_out_seventeen(p, seventeen_digits_of(significand, count), count, exponent, style, upper_case,
@@ -187,9 +168,9 @@ char* put_alternate_general(const field_plan& plan, double magnitude, int count,
 
 // %a: the mantissa in hexadecimal, 1.hhh (0.hhh for subnormals, 0 for
 // zero) times a power of two, as the C library prints it: all 13 digits
-// less trailing zeros without a precision; with one, rounded to it, halfway
-// cases to even (a carry can make the leading digit 2), or padded with
-// zeros. The digits are exact, so the rounding needs no arithmetic.
+// less trailing zeros without a precision; with one, rounded to it (a carry
+// can make the leading digit 2), or padded with zeros. The digits are
+// exact, so the rounding needs no arithmetic.
 char* put_hexadecimal(const field_plan& plan, std::uint64_t bits, char* p) {
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -199,11 +180,11 @@ char* put_hexadecimal(const field_plan& plan, std::uint64_t bits, char* p) {
     if (plan.precision_given && plan.precision < 13) {
         digits = plan.precision;
         const int dropped = 4 * (13 - digits);
-        const std::uint64_t rest = fraction & ((std::uint64_t{1} << dropped) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+        const std::uint64_t unit = std::uint64_t{1} << dropped;
+        const std::uint64_t rest = fraction & (unit - 1);
         fraction >>= dropped;
         const std::uint64_t last = digits > 0 ? fraction : leading;
-        if (rest > half || (rest == half && (last & 1) != 0)) {
+        if (rounds_up(rest, last, unit) != 0) {
             fraction += 1;
             if (fraction >> (4 * digits) != 0) {  // into the leading digit
                 fraction = 0;
@@ -242,8 +223,7 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
         if (plan.precision <= largest_scale && scaled_integer(v, plan.precision, scaled))
             return put_fixed(p, scaled, plan.precision, plan.spec.alternate_form);
     } else {
-        // %e gives precision + 1 digits; %g gives precision of them, at least 1.
-        const int count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
+        const int count = plan.significant_count;
         if (count <= 19) {
             std::uint64_t significand = 0;
             int exponent = 0;
@@ -265,7 +245,7 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
     const std::chars_format format = plan.style == 'f'   ? std::chars_format::fixed
                                      : plan.style == 'e' ? std::chars_format::scientific
                                                          : std::chars_format::general;
-    const int precision = plan.style == 'g' ? std::max(plan.precision, 1) : plan.precision;
+    const int precision = plan.style == 'g' ? plan.significant_count : plan.precision;
     // to_chars has no # and drops the zeros that # keeps.
     if (plan.spec.alternate_form && plan.style == 'g') return put_alternate_general(plan, magnitude, precision, p);
     char* end = std::to_chars(p, p + longest_core_field - 2, magnitude, format, precision).ptr;
@@ -285,63 +265,23 @@ char* put_magnitude(const field_plan& plan, std::uint64_t bits, char* p) {
 
 }  // namespace
 
-
-
-std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
+// The two single-value printings that the record loop calls for every value
+// of their templates start on a 64-byte boundary, as the loop does, so that
+// their speed does not change with the code placed before them.
+[[gnu::aligned(64)]] std::size_t print_short_significant(const field_plan& plan, double value, char* text) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     significant_parts parts;
-    if (!short_significant_digits(bits, plan.significant_count, parts)) return 0;
-    // With # the C library prints %g's carry into an exponent that makes it
-    // the e style with no digit after the point (1.e+06 for %#g of
-    // 999999.95); print_any_field leaves that case to snprintf.
-    if (parts.carried && plan.style == 'g' && plan.spec.alternate_form) [[unlikely]]
-        return 0;
+    if (!short_significant_parts(plan.significant_count, refuses_carry(plan), bits, parts)) return 0;
     // A value on its own: the branch on the sign of its exponent.
     return lay_out_short_significant(plan, bits, significant_groups_of(parts.significand, plan.significant_count),
                                      parts.exponent, text, false);
 }
 
-namespace {
-
-bool plan_any_field(const conversion_spec& spec, int largest_width, int largest_precision, field_plan& plan) {
-    const char letter = spec.letter;
-    const bool known = letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E' ||
-                       letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-    if (!known || spec.width > largest_width || spec.precision > largest_precision) return false;
-    plan.spec = spec;
-    plan.style = static_cast<char>(letter | 0x20);  // lower case
-    plan.upper_case = letter != plan.style;
-    plan.width = std::max(spec.width, 0);
-    plan.precision = spec.precision < 0 ? 6 : spec.precision;
-    plan.precision_given = spec.precision >= 0;
-    plan.short_fixed = plan.style == 'f' && plan.precision >= 1 && plan.precision <= 8;
-    if (plan.short_fixed) plan.scale = short_fixed_scale_of(plan.precision);
-    plan.positive_sign = spec.plus_sign ? '+' : spec.space_sign ? ' ' : 0;
-    if (plan.style == 'e' || plan.style == 'g') {
-        plan.significant_count = plan.style == 'e' ? plan.precision + 1 : std::max(plan.precision, 1);
-        plan.short_significant = plan.significant_count <= 19;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool plan_field(const conversion_spec& spec, field_plan& plan) {
-    return plan_any_field(spec, small_field_limit, small_field_limit, plan);
-}
-
-bool plan_core_field(const conversion_spec& spec, field_plan& plan) {
-    return plan_any_field(spec, 0, exact_fixed_digits, plan);
-}
-
-std::size_t print_any_field(const field_plan& plan, double value, char* text) {
+[[gnu::aligned(64)]] std::size_t print_any_field(const field_plan& plan, double value, char* text) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
     const bool finite = ((bits >> 52) & 0x7ff) != 0x7ff;
-
-    // The sign printf puts: minus whenever the sign bit is set (-0, -nan).
-    const char sign = negative ? '-' : plan.spec.plus_sign ? '+' : plan.spec.space_sign ? ' ' : 0;
+    const char sign = sign_character(plan, bits);
     char* body = text;
     if (sign != 0) *body++ = sign;
     char* end;

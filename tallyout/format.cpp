@@ -186,7 +186,7 @@ bool format_value(const format_template& parsed, double value, output_buffer& ou
                append_output(out, parsed.after.data(), parsed.after.size());
     if (parsed.fast) {
         // Printed in place when the whole text fits in the buffer; else in
-        // pieces through append_output, which flushes where it always has.
+        // pieces through append_output, which flushes the buffer when full.
         const std::size_t literals = parsed.before.size() + parsed.after.size();
         if (out.bytes.size() - out.used >= literals + longest_field) [[likely]] {
             char* p = out.bytes.data() + out.used;

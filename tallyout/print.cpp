@@ -1,200 +1,13 @@
-// The record loop: whole records in, one formatted value each out.
+// The record loop: whole records in, one formatted value each out. The
+// records the window is sure to take go to the fast part of the vector
+// path's row (generic/batch_loop.h); the rest are taken one by one here.
 #include "print.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 
-#include "batch.h"
+#include "entry_points.h"
 
 namespace tally {
-
-namespace {
-
-// The fields of a batch whose digits are made, at p: those the batch's path
-// reached laid out from them by lay_out(lane, text), the others printed on
-// their own, in place while the buffer has room for the longest field, else
-// the batch ends there. Gives the number of values printed.
-template <typename LayOut>
-std::size_t lay_out_batch(const format_template& parsed, const tool_settings& settings, const std::uint64_t* bits,
-                          unsigned reached, const output_cursor& cursor, std::size_t longest,
-                          std::int64_t& line_left, char*& p, LayOut lay_out) {
-    std::size_t i = 0;
-    for (; i < batch_size; ++i) {
-        const bool in_batch = ((reached >> i) & 1) != 0;
-        if (!in_batch && cursor.capacity - static_cast<std::size_t>(p - cursor.bytes) < longest) break;
-        p = copy_literal(p, parsed.before);
-        p += in_batch ? lay_out(i, p) : print_field(parsed.field, std::bit_cast<double>(bits[i]), p);
-        p = copy_literal(p, parsed.after);
-        if (line_left != 0 && --line_left == 0) {
-            *p++ = '\n';
-            line_left = settings.line_length;
-        }
-    }
-    return i;
-}
-
-// One batch of records at `records`, the cursor having room for all of its
-// fields: the values' digits first, all at once, then each field laid out
-// from them. Gives the number of values printed. Out of line, so that the
-// loop of the templates that take no batches stays as small as it was.
-template <precision record_precision>
-[[gnu::noinline, gnu::aligned(64)]] std::size_t print_batch(const format_template& parsed, const field_plan& plan,
-                                          const tool_settings& settings, vector_path path, const char* records,
-                                          output_cursor& cursor, std::size_t longest, std::int64_t& line_left) {
-    constexpr std::size_t size = record_size(record_precision);
-    std::uint64_t bits[batch_size];
-    for (std::size_t i = 0; i < batch_size; ++i)
-        bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + i * size, record_precision));
-    // Locals, which the stores of the text cannot reach.
-    const output_cursor room = cursor;
-    std::int64_t left = line_left;
-    char* p = cursor.at();
-    std::size_t done = 0;
-    if (plan.short_fixed) {
-        fixed_digit_batch digits;
-        const unsigned reached = short_fixed_batch(path, plan.scale, bits, digits);
-        done = lay_out_batch(parsed, settings, bits, reached, room, longest, left, p,
-                             [&](std::size_t lane, char* text) {
-                                 return lay_out_short_fixed(plan, bits[lane], digits.whole[lane],
-                                                            digits.fraction[lane], text);
-                             });
-    } else {
-        significant_digit_batch digits;
-        const unsigned reached = short_significant_batch(path, plan, bits, digits);
-        const auto lay_out_lanes = [&](auto lay_out_lane) {
-            return lay_out_batch(parsed, settings, bits, reached, room, longest, left, p,
-                                 [&](std::size_t lane, char* text) {
-                                     const significant_groups lane_digits{digits.first[lane], digits.high[lane],
-                                                                        digits.low[lane]};
-                                     return lay_out_lane(plan, bits[lane], lane_digits, digits.exponent[lane],
-                                                         text);
-                                 });
-        };
-        // The common layouts of up to 17 digits each in a loop of its own,
-        // which keeps the registers for that layout alone.
-        if (plan.significant_count <= 17 && !plan.spec.alternate_form && plan.style == 'g') {
-            done = lay_out_lanes([](const field_plan& lane_plan, std::uint64_t lane_bits,
-                                    const significant_groups& lane_digits, int exponent, char* text) {
-                return lay_out_seventeen_field<'g', false>(lane_plan, lane_bits, lane_digits, exponent, text);
-            });
-        } else if (plan.significant_count <= 17 && !plan.spec.alternate_form && plan.style == 'e') {
-            done = lay_out_lanes([](const field_plan& lane_plan, std::uint64_t lane_bits,
-                                    const significant_groups& lane_digits, int exponent, char* text) {
-                return lay_out_seventeen_field<'e', false>(lane_plan, lane_bits, lane_digits, exponent, text);
-            });
-        } else {
-            done = lay_out_lanes([](const field_plan& lane_plan, std::uint64_t lane_bits,
-                                    const significant_groups& lane_digits, int exponent, char* text) {
-                return lay_out_short_significant(lane_plan, lane_bits, lane_digits, exponent, text);
-            });
-        }
-    }
-    cursor.move_to(p);
-    line_left = left;
-    return done;
-}
-
-// The records of a block that the window is sure to take before the next
-// progress line, printed with no check per record: with tallyout's own
-// fields in place when the buffer has room (the output position in an
-// output_cursor and the counters in locals), else through format_value.
-// Leaves `at` at the first record not printed, for the general loop.
-template <precision record_precision>
-run_end print_fast_run(const tool_settings& settings, const format_template& parsed, vector_path path,
-                       run_counters& counters, output_buffer& out, const char* records,
-                       std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
-    constexpr std::size_t size = record_size(record_precision);
-    const std::size_t longest = parsed.before.size() + longest_field + parsed.after.size() + 1;
-    // Batches for the short %f, %e and %g: each field of the batch takes its
-    // literals, a line end and at most the larger of its width and 64 bytes
-    // (with the bytes its stores may write past it).
-    const bool batched = parsed.fast && (parsed.field.short_fixed || parsed.field.short_significant);
-    // The plan in a local, which the stores of the text cannot reach, so
-    // that its fields stay in registers.
-    const field_plan plan = parsed.field;
-    constexpr auto batch_values = static_cast<std::int64_t>(batch_size);
-    const std::size_t batch_room =
-        batch_size * (parsed.before.size() + parsed.after.size() + 1 +
-                      std::max<std::size_t>(static_cast<std::size_t>(parsed.field.width), 64));
-    while (at < whole) {
-        // Values the window is sure to take, up to the next progress line,
-        // and those the block holds.
-        const std::int64_t quiet = (counters.next_progress_at - counters.bytes_consumed - 1) /
-                                   static_cast<std::int64_t>(size);
-        const std::int64_t takes = std::min(
-            {sure_takes(settings, counters), quiet, static_cast<std::int64_t>((whole - at) / size)});
-        if (takes <= 0) return std::nullopt;
-
-        output_cursor cursor = cursor_of(out);
-        std::int64_t line_left = until_line_end;
-        std::int64_t printed = 0;
-        while (printed < takes) {
-            if (batched && takes - printed >= batch_values && cursor.room() >= batch_room) {
-                const std::size_t done = print_batch<record_precision>(parsed, plan, settings, path, records + at,
-                                                                       cursor, longest, line_left);
-                at += done * size;
-                printed += static_cast<std::int64_t>(done);
-                continue;
-            }
-            if (!parsed.fast || cursor.room() < longest) {
-                // Printed through format_value (printf's conversions, or
-                // near the end of the buffer, where the appends flush as
-                // they always have).
-                cursor.store(out);
-                if (!format_value(parsed, decode_record(records + at, record_precision), out)) {
-                    counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
-                    counters.values_taken += printed + 1;
-                    counters.values_written += printed;
-                    flush_output(out);
-                    return report_write_error(settings);
-                }
-                if (line_left != 0 && --line_left == 0) {
-                    if (!append_output(out, "\n", 1)) {
-                        counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
-                        counters.values_taken += printed + 1;
-                        counters.values_written += printed + 1;
-                        return report_write_error(settings);
-                    }
-                    line_left = settings.line_length;
-                }
-                cursor.load(out);
-                at += size;
-                ++printed;
-                continue;
-            }
-            char* p = cursor.at();
-            p = copy_literal(p, parsed.before);
-            p += print_field(parsed.field, decode_record(records + at, record_precision), p);
-            p = copy_literal(p, parsed.after);
-            if (line_left != 0 && --line_left == 0) {
-                *p++ = '\n';
-                line_left = settings.line_length;
-            }
-            cursor.move_to(p);
-            at += size;
-            ++printed;
-        }
-        cursor.store(out);
-        until_line_end = line_left;
-        counters.bytes_consumed += printed * static_cast<std::int64_t>(size);
-        counters.values_taken += printed;
-        counters.values_written += printed;
-    }
-    return std::nullopt;
-}
-
-run_end print_fast_records(const tool_settings& settings, const format_template& parsed, vector_path path,
-                           run_counters& counters, output_buffer& out, const char* records,
-                           std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
-    return settings.precision == precision::float32
-               ? print_fast_run<precision::float32>(settings, parsed, path, counters, out, records, whole,
-                                                    until_line_end, at)
-               : print_fast_run<precision::float64>(settings, parsed, path, counters, out, records, whole,
-                                                    until_line_end, at);
-}
-
-}  // namespace
 
 run_end print_block(const tool_settings& settings, const format_template& parsed, vector_path path,
                     run_counters& counters, output_buffer& out, const char* records, std::size_t whole,
@@ -202,9 +15,12 @@ run_end print_block(const tool_settings& settings, const format_template& parsed
     const std::size_t size = record_size(settings.precision);
     const auto record_bytes = static_cast<std::int64_t>(size);
     std::size_t at = 0;
-    if (const run_end ended =
-            print_fast_records(settings, parsed, path, counters, out, records, whole, until_line_end, at))
-        return ended;
+    // The fast part reads little-endian binary32 and binary64 records only.
+    if (vector_loops_take_records(settings)) {
+        if (const run_end ended = print_entry_points_of(path).print_fast_records(settings, parsed, counters, out,
+                                                                                  records, whole, until_line_end, at))
+            return ended;
+    }
     for (; at < whole; at += size) {
         counters.bytes_consumed += record_bytes;
         advance_progress(settings, counters);
@@ -215,15 +31,14 @@ run_end print_block(const tool_settings& settings, const format_template& parsed
             return std::nullopt;
         }
         if (v == verdict::skip) continue;
-        if (!format_value(parsed, decode_record(records + at, settings.precision), out)) {
+        const double value = decode_record(records + at, settings.precision, settings.byte_order);
+        if (!format_value(parsed, value, out)) {
             flush_output(out);  // keeps the values before it, unless the output failed
             return report_write_error(settings);
         }
         counters.values_written += 1;
-        if (until_line_end != 0 && --until_line_end == 0) {
-            if (!append_output(out, "\n", 1)) return report_write_error(settings);
-            until_line_end = settings.line_length;
-        }
+        if (line_end_due(until_line_end, settings.line_length) && !append_output(out, "\n", 1))
+            return report_write_error(settings);
     }
     return std::nullopt;
 }

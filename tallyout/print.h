@@ -2,6 +2,8 @@
 // once, one value printed through it, and the loop over the records.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fields.h"
@@ -38,8 +40,9 @@ struct format_template {
 // without a call to memcpy.
 inline char* copy_literal(char* p, const std::string& text) {
     const std::size_t size = text.size();
-    if (size <= 2) {
-        if (size > 0) p[0] = text[0];
+    if (size <= 2) [[likely]] {
+        if (size > 0) [[likely]]
+            p[0] = text[0];
         if (size > 1) p[1] = text[1];
     } else {
         std::memcpy(p, text.data(), size);
@@ -47,11 +50,20 @@ inline char* copy_literal(char* p, const std::string& text) {
     return p + size;
 }
 
+// Counts a value printed against the line length: true when a line end is
+// due after it, the count then starting again. `left` is the values still
+// to print before the next line end, 0 when lines are off.
+inline bool line_end_due(std::int64_t& left, std::int64_t line_length) {
+    if (left == 0 || --left != 0) return false;
+    left = line_length;
+    return true;
+}
+
 // tallyout's own option entries, beside the frame's shared ones.
 bool set_format(tool_settings& settings, const char* value);
 bool set_line_length(tool_settings& settings, const char* value);
-constexpr option_entry format_option{"-format", true, "Error: -format flag with no format.", set_format};
-constexpr option_entry line_length_option{"-linelength", true,
+constexpr option_entry format_option{"-format", option_value::text, "Error: -format flag with no format.", set_format};
+constexpr option_entry line_length_option{"-linelength", option_value::number,
                                           "Error: -linelength flag with no linelength.",
                                           set_line_length};
 

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "decimal_value.h"
+#include "words.h"
 
 namespace tally {
 

@@ -12,10 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert.h"
-#include "powers_of_five.h"
+#include "exact_decimal.h"
 #include "powers_of_ten.h"
-#include "wide_integer.h"
 
 namespace tally {
 
@@ -44,74 +42,6 @@ double decimal_number_value(const char* text, std::size_t length);
 double library_decimal_value(const char* text, std::size_t length);
 
 namespace decimal {
-
-constexpr int significand_bits = 52;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << significand_bits;
-
-// The bits of the positive double nearest to w * 10^q, by the 128-bit
-// product of w with 5^q: false when the product's truncation could hide
-// which way to round.
-inline bool product_bits(std::int64_t q, std::uint64_t w, std::uint64_t& bits) {
-    if (w == 0 || q < smallest_power_of_five) {
-        bits = 0;
-        return true;
-    }
-    if (q > largest_power_of_five) {
-        bits = infinity_bits;
-        return true;
-    }
-    const int leading_zeros = std::countl_zero(w);
-    w <<= leading_zeros;
-    const auto index = static_cast<std::size_t>(2 * (q - smallest_power_of_five));
-    wide_integer product = multiply(w, powers_of_five_128[index]);
-    // The 55 top bits decide the rounding; only when all the bits below
-    // them are ones could the table's lower word change them.
-    constexpr std::uint64_t below_rounding_bits = ~std::uint64_t{0} >> (significand_bits + 3);
-    if ((product.high & below_rounding_bits) == below_rounding_bits) {
-        const wide_integer second = multiply(w, powers_of_five_128[index + 1]);
-        product.low += second.high;
-        if (second.high > product.low) product.high += 1;
-        // Outside these exponents the table's power is itself inexact.
-        if (product.low == ~std::uint64_t{0} && (q < -27 || q > 55)) return false;
-    }
-    const int top_bit = static_cast<int>(product.high >> 63);
-    const int shift = top_bit + 64 - significand_bits - 3;
-    std::uint64_t mantissa = product.high >> shift;
-    // floor(log2(10^q)) + 63 from a fixed-point multiple of log2(10).
-    const int q32 = static_cast<int>(q);
-    int power = ((217706 * q32) >> 16) + 63 + top_bit - leading_zeros + 1023;
-    if (power <= 0) {
-        // A subnormal, or zero: shift down to the fixed exponent, then round.
-        if (-power + 1 >= 64) {
-            bits = 0;
-            return true;
-        }
-        mantissa >>= -power + 1;
-        mantissa += mantissa & 1;
-        mantissa >>= 1;
-        // Rounding up may reach the least normal number.
-        power = mantissa < (std::uint64_t{1} << significand_bits) ? 0 : 1;
-        bits = mantissa | (static_cast<std::uint64_t>(power) << significand_bits);
-        return true;
-    }
-    // Exactly halfway, which only small exponents can give: ties to even.
-    if (product.low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 &&
-        (mantissa << shift) == product.high)
-        mantissa &= ~std::uint64_t{1};
-    mantissa += mantissa & 1;
-    mantissa >>= 1;
-    if (mantissa >= (std::uint64_t{2} << significand_bits)) {
-        mantissa = std::uint64_t{1} << significand_bits;
-        power += 1;
-    }
-    mantissa &= ~(std::uint64_t{1} << significand_bits);
-    if (power >= 0x7ff) {
-        bits = infinity_bits;
-        return true;
-    }
-    bits = mantissa | (static_cast<std::uint64_t>(power) << significand_bits);
-    return true;
-}
 
 inline double with_sign(bool negative, std::uint64_t bits) {
     return std::bit_cast<double>(bits | (static_cast<std::uint64_t>(negative) << 63));

@@ -1,5 +1,5 @@
 // tallypack: picks every number out of a text and writes them as raw
-// single- or double-precision records.
+// records of single, double or half precision or bfloat16.
 #include "pack.h"
 #include "pieces.h"
 #include "scientific.h"
@@ -8,12 +8,13 @@ namespace {
 
 using namespace tally;
 
-constexpr option_entry scientific_option{"-scientific", false, "", set_scientific};
+constexpr option_entry scientific_option{"-scientific", option_value::none, "", set_scientific};
 
-// Tried in this order on each argument, after help.
+// Tried in this order on each argument, after the help and version forms.
 constexpr option_entry pack_options[] = {
     single_option, double_option, silent_option, scientific_option,
     input_option,  output_option, seek_option,   count_option,
+    half_option,   bfloat16_option, big_endian_option, little_endian_option,
     jobs_option,
 };
 
@@ -24,14 +25,27 @@ constexpr std::string_view pack_usage =
     "stdout (or outfile). Starts a new number each time it hits a non numeric char. \n"
     "\n"
     "Default precision is single.\n"
-    "\n"
-    "  -jobs N          N threads; 0: one per processor\n";
+    "\n";
+
+// The usage text's "More options:", in this order: -silent, -scientific,
+// -linelength N, -half -bfloat16, -bigendian, -jobs N, -version. Each line
+// comes with its option; none names an option the tool lacks.
+constexpr std::string_view pack_more_options[] = {
+    "  -silent          no progress lines and no summary",
+    "  -scientific      read signs, exponents, inf and nan: -1.5, 6.02e23",
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)",
+    "  -bigendian       records in big-endian byte order (-littleendian)",
+    "  -jobs N          N threads; 0: one per processor",
+    "  -version         the version",
+};
+
+constexpr tool_description pack_tool{"tallypack", pack_options, pack_usage, pack_more_options};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     tool_settings settings;
-    if (const run_end ended = scan_arguments(argc, argv, pack_options, pack_usage, settings)) return *ended;
+    if (const run_end ended = scan_arguments(argc, argv, pack_tool, settings)) return *ended;
 
     run_counters counters = start_counters(settings);
     output_buffer out = make_output_buffer(settings);

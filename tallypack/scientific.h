@@ -2,8 +2,7 @@
 // sign, an exponent, or as the words inf, infinity and nan.
 #pragma once
 
-#include "decimal_value.h"
-#include "scan.h"
+#include "scan_frame.h"
 #include "vector_path.h"
 
 namespace tally {

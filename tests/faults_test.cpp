@@ -82,6 +82,13 @@ const std::string beyond_64_bits = "1" + std::string(40, '0');
 const std::string below_64_bits = "-" + std::string(40, '9');
 const std::string write_error = "Error: could not write standard output.\n";
 
+// The warning for a number value that is not read wholly as written.
+std::string read_as(const std::string& option, const std::string& value, const std::string& number) {
+    return "Warning: " + option + " " + value + " is read as " + number + ".\n";
+}
+const std::string int64_max = "9223372036854775807";
+const std::string int64_min = "-9223372036854775808";
+
 const fault_case fault_cases[] = {
     // Closed and unusable standard streams.
     {"standard_input_is_a_folder", tools::both, setup::input_is_folder, {}, 0, 0,
@@ -116,25 +123,30 @@ const fault_case fault_cases[] = {
      "Error: could not open  for reading.\n", 1},
     {"output_named_empty", tools::both, setup::plain, {"-of", ""}, 3, 0,
      "Error: could not open  for writing.\n", 1},
-    {"empty_count_is_zero", tools::both, setup::plain, {"-count", ""}, 3, 0, done(0), 0},
-    {"empty_seek_is_zero", tools::both, setup::plain, {"-seek", ""}, 3, 3, done(3), 0},
+    {"empty_count_is_zero", tools::both, setup::plain, {"-count", ""}, 3, 0,
+     read_as("-count", "", "0") + done(0), 0},
+    {"empty_seek_is_zero", tools::both, setup::plain, {"-seek", ""}, 3, 3,
+     read_as("-seek", "", "0") + done(3), 0},
     {"empty_line_length_is_off", tools::tallyout_only, setup::plain, {"-linelength", ""}, 3, 3,
-     done(3), 0},
-    {"empty_arguments_ignored", tools::both, setup::plain, {"", "", "-silent", ""}, 3, 3, "", 0},
+     read_as("-linelength", "", "0") + done(3), 0},
+    {"empty_arguments_ignored", tools::both, setup::plain, {"", "", "-silent", ""}, 3, 3,
+     "Warning:  is not an option; it is ignored.\n"
+     "Warning:  is not an option; it is ignored.\n"
+     "Warning:  is not an option; it is ignored.\n", 0},
 
-    // Numeric values far beyond 64 bits saturate.
+    // Numeric values far beyond 64 bits saturate, and are named.
     {"count_far_beyond_64_bits", tools::both, setup::plain, {"-count", beyond_64_bits}, 3, 3,
-     done(3), 0},
+     read_as("-count", beyond_64_bits, int64_max) + done(3), 0},
     {"count_far_below_64_bits_is_off", tools::both, setup::plain, {"-count", below_64_bits}, 3, 3,
-     done(3), 0},
+     read_as("-count", below_64_bits, int64_min) + done(3), 0},
     {"seek_far_below_64_bits_is_off", tools::both, setup::plain, {"-seek", below_64_bits}, 3, 3,
-     done(3), 0},
+     read_as("-seek", below_64_bits, int64_min) + done(3), 0},
     {"seek_far_beyond_64_bits", tools::tallyout_only, setup::plain, {"-seek", beyond_64_bits}, 3, 0,
-     done(0), 0},
+     read_as("-seek", beyond_64_bits, int64_max) + done(0), 0},
     {"line_length_far_beyond_64_bits", tools::tallyout_only, setup::plain,
-     {"-linelength", beyond_64_bits}, 3, 3, done(3), 0},
+     {"-linelength", beyond_64_bits}, 3, 3, read_as("-linelength", beyond_64_bits, int64_max) + done(3), 0},
     {"line_length_far_below_64_bits_is_off", tools::tallyout_only, setup::plain,
-     {"-linelength", below_64_bits}, 3, 3, done(3), 0},
+     {"-linelength", below_64_bits}, 3, 3, read_as("-linelength", below_64_bits, int64_min) + done(3), 0},
 };
 
 struct fault_run_param {

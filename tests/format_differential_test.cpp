@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
+#include "entry_points.h"
 #include "print.h"
 #include "sharded_run.h"
 
@@ -364,6 +364,20 @@ TEST(format_value, short_paths_print_what_snprintf_prints) {
     }
 }
 
+// The table of entry points: every path of the build has a row of its own,
+// compiled for it, which the tests and the record loop ask for by path.
+TEST(entry_points, every_path_has_a_row_of_its_own) {
+    for (const vector_path path : best_first_paths) {
+        const print_entry_points& row = print_entry_points_of(path);
+        EXPECT_EQ(row.path, path);
+        if (path != vector_path::portable) {
+            EXPECT_NE(row.print_fast_records, portable_print_entry_points.print_fast_records);
+            EXPECT_NE(row.short_fixed_batch, portable_print_entry_points.short_fixed_batch);
+            EXPECT_NE(row.short_significant_batch, portable_print_entry_points.short_significant_batch);
+        }
+    }
+}
+
 // The batch conversions on every vector path the processor runs, against
 // snprintf: batches of values the short %f, %e and %g paths take, mixed with
 // values of every kind, some of which they do not take. Each lane must be
@@ -392,8 +406,8 @@ void compare_batches(std::mt19937_64& random, vector_path path, bool significant
             }
             fixed_digit_batch fixed;
             significant_digit_batch digits;
-            const unsigned reached = significant ? short_significant_batch(path, parsed.field, bits, digits)
-                                                 : short_fixed_batch(path, parsed.field.scale, bits, fixed);
+            const unsigned reached = significant ? print_entry_points_of(path).short_significant_batch(parsed.field, bits, digits)
+                                                 : print_entry_points_of(path).short_fixed_batch(parsed.field.scale, bits, fixed);
             for (std::size_t i = 0; i < batch_size; ++i, ++done) {
                 const bool in_batch = ((reached >> i) & 1) != 0;
                 const double value = from_bits(bits[i]);

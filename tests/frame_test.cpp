@@ -17,29 +17,37 @@ constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
 
 TEST(numeric_value, reads_like_a_c_integer_and_saturates) {
+    // whole: digits up to the end, within range; the scan warns about the rest.
     const struct {
         const char* text;
         std::int64_t value;
+        bool whole;
     } cases[] = {
-        {"12", 12},
-        {"  \t\n+12", 12},
-        {"-12", -12},
-        {"12kb", 12},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"+-3", 0},
-        {" - 3", 0},
-        {"007", 7},
-        {"4294967296", 4294967296},
-        {"9223372036854775807", int64_max},
-        {"9223372036854775808", int64_max},
-        {"99999999999999999999999999999", int64_max},
-        {"-9223372036854775808", int64_min},
-        {"-9223372036854775809", int64_min},
-        {"-99999999999999999999999999999", int64_min},
+        {"12", 12, true},
+        {"  \t\n+12", 12, true},
+        {"-12", -12, true},
+        {"+0", 0, true},
+        {"12kb", 12, false},
+        {"12 ", 12, false},
+        {"abc", 0, false},
+        {"", 0, false},
+        {"-", 0, false},
+        {"+-3", 0, false},
+        {" - 3", 0, false},
+        {"007", 7, true},
+        {"4294967296", 4294967296, true},
+        {"9223372036854775807", int64_max, true},
+        {"9223372036854775808", int64_max, false},
+        {"99999999999999999999999999999", int64_max, false},
+        {"-9223372036854775808", int64_min, true},
+        {"-9223372036854775809", int64_min, false},
+        {"-99999999999999999999999999999", int64_min, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_numeric_value(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_numeric_value(c.text), c.value) << c.text;
+        EXPECT_EQ(read_numeric_value(c.text).value, c.value) << c.text;
+        EXPECT_EQ(read_numeric_value(c.text).whole, c.whole) << c.text;
+    }
 }
 
 // A table of the frame's shared entries without files, in the order the tools use them.
@@ -54,13 +62,17 @@ struct scanned {
     std::string errors;   // on standard error
 };
 
+constexpr std::string_view test_more_options[] = {"  -x  one", "  -y  two"};
+constexpr tool_description test_tool{"tool", test_options, "usage\n", test_more_options};
+const std::string test_usage = "usage\nMore options:\n  -x  one\n  -y  two\n";
+const std::string test_version = std::string("tool ") + TALLY_VERSION + "\n";
+
 scanned scan(std::vector<const char*> arguments) {
     arguments.insert(arguments.begin(), "tool");
     scanned s{};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    s.result = scan_arguments(static_cast<int>(arguments.size()), arguments.data(), test_options,
-                              "usage\n", s.settings);
+    s.result = scan_arguments(static_cast<int>(arguments.size()), arguments.data(), test_tool, s.settings);
     s.errors = testing::internal::GetCapturedStderr();
     s.printed = testing::internal::GetCapturedStdout();
     return s;
@@ -92,22 +104,61 @@ TEST(scan_arguments, a_value_is_never_an_option) {
     EXPECT_EQ(s.printed, "");
 }
 
-TEST(scan_arguments, help_ends_the_scan_after_earlier_options) {
-    for (const char* help : {"help", "-help"}) {
-        const scanned s = scan({"-double", help, "-seek"});
-        EXPECT_EQ(s.result, run_end{exit_success});
-        EXPECT_EQ(s.printed, "usage\n");
-        EXPECT_EQ(s.errors, "");
-        EXPECT_EQ(s.settings.precision, precision::float64);
+TEST(scan_arguments, help_and_version_forms_end_the_scan_after_earlier_options) {
+    const struct {
+        const char* form;
+        const std::string& printed;
+    } forms[] = {
+        {"help", test_usage}, {"-help", test_usage}, {"-h", test_usage},
+        {"--help", test_usage}, {"-version", test_version}, {"--version", test_version},
+    };
+    for (const auto& f : forms) {
+        // The unknown argument and the odd number before the form are not named.
+        const scanned s = scan({"-double", "junk", "-count", "x", f.form, "-seek"});
+        EXPECT_EQ(s.result, run_end{exit_success}) << f.form;
+        EXPECT_EQ(s.printed, f.printed) << f.form;
+        EXPECT_EQ(s.errors, "") << f.form;
+        EXPECT_EQ(s.settings.precision, precision::float64) << f.form;
     }
-    EXPECT_FALSE(scan({"--help", "HELP", "help "}).result.has_value());
+    // Whole, case-sensitive arguments only; a value is never a form.
+    const scanned others = scan({"HELP", "help ", "-H", "-Version", "-seek", "-h", "-count", "--version"});
+    EXPECT_FALSE(others.result.has_value());
+    EXPECT_EQ(others.printed, "");
+    EXPECT_EQ(others.errors,
+              "Warning: HELP is not an option; it is ignored.\n"
+              "Warning: help  is not an option; it is ignored.\n"
+              "Warning: -H is not an option; it is ignored.\n"
+              "Warning: -Version is not an option; it is ignored.\n"
+              "Warning: -seek -h is read as 0.\n"
+              "Warning: -count --version is read as 0.\n");
 }
 
-TEST(scan_arguments, missing_value_is_a_usage_error) {
+TEST(scan_arguments, warnings_in_argument_order_after_the_scan) {
+    const scanned s =
+        scan({"-seek", "2kb", "junk", "-silent", "-count", " +7", "-count", "99999999999999999999", ""});
+    EXPECT_FALSE(s.result.has_value());
+    EXPECT_EQ(s.errors,
+              "Warning: -seek 2kb is read as 2.\n"
+              "Warning: junk is not an option; it is ignored.\n"
+              "Warning: -count 99999999999999999999 is read as 9223372036854775807.\n"
+              "Warning:  is not an option; it is ignored.\n");
+    EXPECT_EQ(s.settings.seek, 2);
+    EXPECT_EQ(s.settings.count, int64_max);
+    EXPECT_TRUE(s.settings.silent);
+}
+
+TEST(scan_arguments, missing_value_is_a_usage_error_after_the_warnings) {
     const scanned s = scan({"-seek", "2", "-count"});
     EXPECT_EQ(s.result, run_end{exit_usage});
     EXPECT_EQ(s.printed, "");
     EXPECT_EQ(s.errors, "Error: -count flag with no count.\n");
+
+    const scanned warned = scan({"junk", "-seek", "x", "-count"});
+    EXPECT_EQ(warned.result, run_end{exit_usage});
+    EXPECT_EQ(warned.errors,
+              "Warning: junk is not an option; it is ignored.\n"
+              "Warning: -seek x is read as 0.\n"
+              "Error: -count flag with no count.\n");
 }
 
 TEST(window_verdict, count_is_tested_before_seek) {

@@ -23,11 +23,44 @@
 #include <system_error>
 #include <vector>
 
-#include "convert.h"
+#include "run_value.h"
 #include "scan.h"
 #include "scan_model.h"
 #include "scanner_feed.h"
 #include "sharded_run.h"
+#include "targets.h"
+
+#if TALLY_HAS_SSE2
+#include <emmintrin.h>
+#endif
+#if TALLY_HAS_AVX2
+#include <immintrin.h>
+#endif
+
+#include "plain_scan.h"
+
+// Each instruction set's marks of a window, compiled here in a region of its
+// own as the target units compile them.
+#define TALLY_TARGET word_kernels
+#include "portable/plain_marks.h"
+#undef TALLY_TARGET
+
+#if TALLY_HAS_SSE2
+#define TALLY_TARGET sse2_kernels
+#include "sse2/plain_marks.h"
+#undef TALLY_TARGET
+#endif
+
+#if TALLY_HAS_AVX2
+#include "avx2_region_begin.h"
+#define TALLY_TARGET avx2_kernels
+#include "avx2/plain_marks.h"
+#undef TALLY_TARGET
+namespace tally::avx2_kernels {
+chunk_marks marks_of(const char* p) { return mark_chunk(p); }
+}  // namespace tally::avx2_kernels
+#include "avx2_region_end.h"
+#endif
 
 namespace {
 
@@ -38,8 +71,9 @@ using sharded_run::bits_of;
 // The vector paths this processor runs, each of which the scans are held
 // against the same references.
 std::vector<vector_path> runnable_paths() {
-    std::vector<vector_path> paths{vector_path::portable};
-    if (runs_vector_path(vector_path::avx2)) paths.push_back(vector_path::avx2);
+    std::vector<vector_path> paths;
+    for (const vector_path path : best_first_paths)
+        if (runs_vector_path(path)) paths.push_back(path);
     return paths;
 }
 
@@ -391,6 +425,17 @@ TEST(number_conversion, edges_of_the_quick_conversions) {
 // ---- Marks ----------------------------------------------------------------
 
 TEST(mark_chunk, marks_exactly_the_bytes) {
+    struct kernel {
+        const char* name;
+        chunk_marks (*marks_of)(const char*);
+    };
+    std::vector<kernel> kernels{{"words", word_kernels::mark_chunk}};
+#if TALLY_HAS_SSE2
+    kernels.push_back({"sse2", sse2_kernels::mark_chunk});
+#endif
+#if TALLY_HAS_AVX2
+    if (runs_vector_path(vector_path::avx2)) kernels.push_back({"avx2", avx2_kernels::marks_of});
+#endif
     std::mt19937_64 random(7);
     const std::string alphabet = "0123456789../\n\r :-\x80\xff";
     for (int round = 0; round < 2000; ++round) {
@@ -405,10 +450,11 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
             if (c == '.') expected.points |= bit;
             if (c == '\n' || c == '\r') expected.line_ends |= bit;
         }
-        for (const chunk_marks got : {mark_chunk(bytes), mark_chunk_by_words(bytes)}) {
-            EXPECT_EQ(got.numbers, expected.numbers);
-            EXPECT_EQ(got.points, expected.points);
-            EXPECT_EQ(got.line_ends, expected.line_ends);
+        for (const kernel& k : kernels) {
+            const chunk_marks got = k.marks_of(bytes);
+            EXPECT_EQ(got.numbers, expected.numbers) << k.name;
+            EXPECT_EQ(got.points, expected.points) << k.name;
+            EXPECT_EQ(got.line_ends, expected.line_ends) << k.name;
         }
     }
 }
@@ -501,6 +547,17 @@ std::string make_text(std::mt19937_64& random) {
     return text;
 }
 
+// The record formats besides little-endian binary32 and binary64.
+struct record_format {
+    precision record_precision;
+    byte_order order;
+};
+constexpr record_format other_formats[] = {
+    {precision::float16, byte_order::little}, {precision::bfloat16, byte_order::little},
+    {precision::float16, byte_order::big},    {precision::bfloat16, byte_order::big},
+    {precision::float32, byte_order::big},    {precision::float64, byte_order::big},
+};
+
 // TALLY_SCAN_ROUNDS sets the number of texts for a long run.
 TEST(scan_block, matches_the_byte_by_byte_rules) {
     std::setlocale(LC_NUMERIC, "C");
@@ -517,20 +574,29 @@ TEST(scan_block, matches_the_byte_by_byte_rules) {
         const std::size_t buffer_sizes[] = {8, 24, 64, 1000, 1 << 16};
         const std::size_t buffer_size = buffer_sizes[below(random, 5)];
 
-        const scan_model::scan_result expected = scan_model::scan_text(text, settings);
-        for (const vector_path path : runnable_paths()) {
-            const scan_model::scan_result got = real_scan(text, settings, cuts, buffer_size, path);
-            // Where a stopped scan leaves its position is not used; compare
-            // it only for scans that ran to their end or to a report.
-            const bool positions = expected.end != scan_end::stop;
-            const std::string where = "round " + std::to_string(round) + ", " + path_name(path);
-            EXPECT_EQ(got.end, expected.end) << where;
-            EXPECT_TRUE(got.records == expected.records) << where;
-            EXPECT_EQ(got.taken, expected.taken) << where;
-            EXPECT_EQ(got.written, expected.written) << where;
-            if (positions) {
-                EXPECT_EQ(got.line, expected.line) << where;
-                EXPECT_EQ(got.column, expected.column) << where;
+        // The text in the drawn precision, and again in one of the other
+        // record formats, taken in turn.
+        tool_settings other = settings;
+        other.precision = other_formats[round % std::size(other_formats)].record_precision;
+        other.byte_order = other_formats[round % std::size(other_formats)].order;
+        for (const tool_settings& format : {settings, other}) {
+            const scan_model::scan_result expected = scan_model::scan_text(text, format);
+            for (const vector_path path : runnable_paths()) {
+                const scan_model::scan_result got = real_scan(text, format, cuts, buffer_size, path);
+                // Where a stopped scan leaves its position is not used; compare
+                // it only for scans that ran to their end or to a report.
+                const bool positions = expected.end != scan_end::stop;
+                const std::string where = "round " + std::to_string(round) + ", " + path_name(path) + ", " +
+                                          std::to_string(record_size(format.precision)) + "-byte " +
+                                          (format.byte_order == byte_order::big ? "big-endian" : "little-endian");
+                EXPECT_EQ(got.end, expected.end) << where;
+                EXPECT_TRUE(got.records == expected.records) << where;
+                EXPECT_EQ(got.taken, expected.taken) << where;
+                EXPECT_EQ(got.written, expected.written) << where;
+                if (positions) {
+                    EXPECT_EQ(got.line, expected.line) << where;
+                    EXPECT_EQ(got.column, expected.column) << where;
+                }
             }
         }
     }

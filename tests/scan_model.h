@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "record_reference.h"
 #include "scan.h"
 #include "tally.h"
 
@@ -42,7 +43,8 @@ struct scan_result {
 
 // Every run of digits and points is one number, finished by the byte after
 // it or by the end of the text; each passes the value window (-seek, then
-// -count) and, if taken, is written as a record of the settings' precision.
+// -count) and, if taken, is written as a record of the settings' precision
+// and byte order.
 // A number of more than 255 characters ends the scan at its 256th.
 inline scan_result scan_text(const std::string& text, const tally::tool_settings& settings) {
     scan_result result;
@@ -54,12 +56,7 @@ inline scan_result scan_text(const std::string& text, const tally::tool_settings
         result.taken += 1;
         if (settings.count >= 0 && result.written >= settings.count) return false;
         if (settings.seek >= 0 && result.taken <= settings.seek) return true;
-        if (settings.precision == tally::precision::float32) {
-            const float single = static_cast<float>(value);
-            result.records.append(reinterpret_cast<const char*>(&single), sizeof single);
-        } else {
-            result.records.append(reinterpret_cast<const char*>(&value), sizeof value);
-        }
+        result.records += record_reference::record(value, settings.precision, settings.byte_order);
         result.written += 1;
         return true;
     };

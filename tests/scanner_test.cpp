@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "entry_points.h"
+#include "run_value.h"
 #include "scan.h"
 #include "scanner_feed.h"
 
@@ -187,6 +188,20 @@ TEST(scan_block, window_stops_on_the_value_after_the_count) {
     EXPECT_EQ(none.end, scan_end::stop);
     EXPECT_EQ(none.taken, 1);
     EXPECT_EQ(none.records, "");
+}
+
+// A path without a row of its own would quietly run the portable loops, and
+// the tests of that path would prove nothing of its own.
+TEST(pack_entry_points, a_row_for_each_path_the_build_holds) {
+    for (const vector_path path : best_first_paths) {
+        const pack_entry_points& row = pack_entry_points_for(path);
+        EXPECT_EQ(row.path, path);
+        EXPECT_NE(row.plain_windows_float32, nullptr);
+        EXPECT_NE(row.plain_windows_float64, nullptr);
+    }
+    if (!build_has_avx2) {
+        EXPECT_EQ(pack_entry_points_for(vector_path::avx2).path, vector_path::portable);
+    }
 }
 
 }  // namespace

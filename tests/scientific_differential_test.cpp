@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "decimal_value.h"
+#include "record_reference.h"
 #include "scanner_feed.h"
 #include "scientific.h"
 #include "sharded_run.h"
@@ -228,8 +230,8 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
     std::vector<scan> scans;
     for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
         if (!runs_vector_path(path)) continue;
-        for (const precision record_precision : {precision::float64, precision::float32}) {
-            const bool single = record_precision == precision::float32;
+        for (const precision record_precision :
+             {precision::float64, precision::float32, precision::float16, precision::bfloat16}) {
             const std::size_t size = record_size(record_precision) * count;
             settings.precision = record_precision;
             run_counters counters;
@@ -242,8 +244,11 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
                 result.differences.push_back({"(batch)", "record count", double(size), double(out.used)});
                 return;
             }
-            const char* name = path == vector_path::portable ? (single ? "scan to float32 (portable)" : "scan (portable)")
-                                                         : (single ? "scan to float32 (AVX2)" : "scan (AVX2)");
+            const char* const names[2][4] = {
+                {"scan to float32 (portable)", "scan (portable)", "scan to float16 (portable)",
+                 "scan to bfloat16 (portable)"},
+                {"scan to float32 (AVX2)", "scan (AVX2)", "scan to float16 (AVX2)", "scan to bfloat16 (AVX2)"}};
+            const char* name = names[path == vector_path::avx2][static_cast<int>(record_precision)];
             scans.push_back({name, record_precision, std::move(output_bytes)});
         }
     }
@@ -254,12 +259,14 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
             if (bits_of(got) != bits_of(expected)) result.differences.push_back({number, path, expected, got});
         };
         for (const scan& scanned : scans) {
-            if (scanned.record_precision == precision::float32) {
-                float single;
-                std::memcpy(&single, scanned.records.data() + 4 * i, sizeof single);
-                const double rounded = static_cast<float>(expected);
-                if (bits_of(single) != bits_of(rounded))
-                    result.differences.push_back({number, scanned.name, rounded, single});
+            if (scanned.record_precision != precision::float64) {
+                // The narrower records round the double once more.
+                const std::size_t size = record_size(scanned.record_precision);
+                const std::string want = record_reference::record(expected, scanned.record_precision, byte_order::little);
+                if (std::memcmp(scanned.records.data() + size * i, want.data(), size) != 0)
+                    result.differences.push_back({number, scanned.name,
+                                                  decode_record(want.data(), scanned.record_precision),
+                                                  decode_record(scanned.records.data() + size * i, scanned.record_precision)});
                 continue;
             }
             double value;

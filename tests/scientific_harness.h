@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pack.h"
+#include "record_reference.h"
 #include "scientific.h"
 #include "scanner_feed.h"
 #include "scientific_reference.h"
@@ -21,12 +22,27 @@ using namespace tally;
 
 using sharded_run::bits_of;
 
-// The bits of each record (a binary32 record widened to double).
-inline std::vector<std::uint64_t> record_bits(const char* data, std::size_t size, precision p) {
+// The settings of -scientific with float64 records.
+inline tool_settings scientific_double() {
+    tool_settings settings;
+    settings.precision = precision::float64;
+    settings.scientific = true;
+    return settings;
+}
+
+// The bits of each record of the settings' format, widened to double.
+inline std::vector<std::uint64_t> record_bits(const char* data, std::size_t size, const tool_settings& settings) {
+    const std::size_t record = record_size(settings.precision);
     std::vector<std::uint64_t> values;
-    for (std::size_t at = 0; at + record_size(p) <= size; at += record_size(p))
-        values.push_back(bits_of(decode_record(data + at, p)));
+    for (std::size_t at = 0; at + record <= size; at += record)
+        values.push_back(bits_of(decode_record(data + at, settings.precision, settings.byte_order)));
     return values;
+}
+
+// The bits of a value's record as the tests work it out, widened to double.
+inline std::uint64_t expected_record_bits(double value, const tool_settings& settings) {
+    const std::string record = record_reference::record(value, settings.precision, settings.byte_order);
+    return bits_of(decode_record(record.data(), settings.precision, settings.byte_order));
 }
 
 struct scan_outcome {
@@ -50,7 +66,7 @@ inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<st
     ends.push_back(text.size());
     scan_outcome result;
     result.end = scanner_feed::scan_blocks(scanner, settings, counters, out, scanner_feed::cut_at(text, ends));
-    result.values = record_bits(out.bytes.data(), out.used, settings.precision);
+    result.values = record_bits(out.bytes.data(), out.used, settings);
     result.taken = counters.values_taken;
     result.line = scanner.line;
     result.column = scanner.column;
@@ -68,7 +84,7 @@ inline scan_outcome run_loop(const std::string& text, tool_settings settings, st
     errors = run.errors;
 
     scan_outcome result;
-    result.values = record_bits(run.records.data(), run.records.size(), settings.precision);
+    result.values = record_bits(run.records.data(), run.records.size(), settings);
     result.end = !run.flushed ? scan_end::write_failed : run.ended ? scan_end::number_too_long : scan_end::more;
     result.taken = run.counters.values_taken;
     std::size_t lines = 0;
@@ -96,9 +112,7 @@ inline expected_scan expected_for(const std::string& text, const tool_settings& 
             return expected;
         }
         if (settings.seek >= 0 && o.taken <= settings.seek) continue;
-        char record[8];
-        encode_record(number.value, settings.precision, record);
-        o.values.push_back(bits_of(decode_record(record, settings.precision)));
+        o.values.push_back(expected_record_bits(number.value, settings));
         written += 1;
     }
     if (reading.too_long) {

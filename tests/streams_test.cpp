@@ -481,6 +481,9 @@ TEST_P(memory_limit, ends_with_a_message_or_a_normal_run_never_by_a_signal) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here";
 #endif
+#if defined(TALLY_EMULATED)
+    GTEST_SKIP() << "the emulator does not pass an address space limit on to the tool, and needs more than any limit here";
+#endif
     const memory_case& c = GetParam();
     constexpr long long step = 16 << 10;
     bool started = false;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <utility>
 
+#include "record_reference.h"
 #include "run_tool.h"
 
 namespace {
@@ -33,7 +34,12 @@ const std::string usage =
     "\n"
     "Default precision is single.\n"
     "\n"
-    "  -jobs N          N threads; 0: one per processor\n";
+    "More options:\n"
+    "  -silent          no progress lines and no summary\n"
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
+    "  -bigendian       records in big-endian byte order (-littleendian)\n"
+    "  -jobs N          N threads; 0: one per processor\n"
+    "  -version         the version\n";
 
 std::string refused(const std::string& text) {
     return "Error: -format " + text + " is not a valid format.\n"
@@ -65,6 +71,24 @@ const tool_case print_cases[] = {
     {"empty_input", {}, "", "", done(0), 0},
     {"template_named_help", {"-format", "help"}, f32({1}), "help", done(1), 0},
 
+    // 2-byte records and big-endian byte order.
+    {"half_records", {"-half", "-format", "%.17g "}, std::string("\x01\x00\xff\x7b\x00\x80\x00\xfc\x00\x7e", 10),
+     "5.9604644775390625e-08 65504 -0 -inf nan ", done(5), 0},
+    {"bfloat16_records", {"-bfloat16", "-format", "%g "}, std::string("\xc0\x3f\x7f\x7f\x01\x00", 6),
+     "1.5 3.38953e+38 9.18355e-41 ", done(3), 0},
+    {"big_endian_half", {"-half", "-bigendian", "-format", "%g "}, std::string("\x3e\x00", 2), "1.5 ", done(1), 0},
+    {"big_endian_single", {"-bigendian", "-format", "%g "}, std::string("\x3f\xc0\x00\x00", 4), "1.5 ", done(1),
+     0},
+    {"last_of_four_precisions_wins", {"-double", "-half", "-bfloat16", "-format", "%g "}, "\xc0\x3f", "1.5 ",
+     done(1), 0},
+    {"last_byte_order_wins", {"-half", "-littleendian", "-bigendian", "-format", "%g "}, std::string("\x3e\x00", 2),
+     "1.5 ", done(1), 0},
+    {"partial_last_record_half", {"-half", "-format", "%g "}, std::string("\x00\x3e\x00", 3), "1.5 ", done(1), 0},
+    {"half_window_in_values", {"-half", "-seek", "1", "-count", "2", "-format", "%g "},
+     std::string("\x00\x3c\x00\x40\x00\x42\x00\x44", 8), "2 3 ", done(2), 0},
+    {"half_progress_in_records", {"-half", "-if", "in.bin", "-format", "x"}, "", std::string(20, 'x'),
+     progress(0, 95) + done(20), 0, {{"in.bin", std::string(40, '\x3c')}}},
+
     // Line breaks.
     {"line_length_two", {"-linelength", "2"}, one_to_five,
      "1.000000 2.000000 \n3.000000 4.000000 \n5.000000 ", done(5), 0},
@@ -72,6 +96,8 @@ const tool_case print_cases[] = {
      done(2), 0},
     {"line_length_zero", {"-linelength", "0", "-format", "%g "}, f32({1, 2}), "1 2 ", done(2), 0},
     {"line_length_negative", {"-linelength", "-3", "-format", "%g "}, f32({1, 2}), "1 2 ", done(2), 0},
+    {"line_length_read_as_far_as_its_digits", {"-linelength", "2x", "-format", "%g "}, one_to_five,
+     "1 2 \n3 4 \n5 ", "Warning: -linelength 2x is read as 2.\n" + done(5), 0},
     {"line_breaks_count_written_values", {"-seek", "1", "-linelength", "2", "-format", "%g"},
      one_to_five, "23\n45\n", done(4), 0},
 
@@ -223,8 +249,33 @@ TEST(batches, print_doubles_as_snprintf_does) {
     }
 }
 
+// Every 2-byte pattern of either format, through the templates the batches
+// take and some they leave, as snprintf prints the value the pattern's
+// fields give.
+TEST(batches, print_every_two_byte_value_as_snprintf_does) {
+    for (const bool half : {true, false}) {
+        const record_reference::two_byte_format f = half ? record_reference::binary16 : record_reference::bfloat16;
+        std::string records;
+        for (std::uint32_t pattern = 0; pattern < 0x10000; ++pattern)
+            records += record_reference::bytes_of(pattern, 2, tally::byte_order::little);
+        for (const std::string format : {"%.5g ", "%f ", "%-+13.4e|", "%.3f,", "%a ", "%.17g\n"}) {
+            std::string expected;
+            char field[512];
+            for (std::uint32_t pattern = 0; pattern < 0x10000; ++pattern) {
+                const int length =
+                    std::snprintf(field, sizeof field, format.c_str(), record_reference::value_of(f, pattern));
+                expected.append(field, static_cast<std::size_t>(length));
+            }
+            const tally_test::tool_run printed = run_tool(
+                {TALLYOUT_PATH, {"-silent", half ? "-half" : "-bfloat16", "-format", format}, records, "", ""});
+            EXPECT_EQ(printed.exit_status, 0) << format;
+            EXPECT_TRUE(printed.standard_output == expected) << (half ? "binary16 " : "bfloat16 ") << format;
+        }
+    }
+}
+
 // Text through tallypack and back through tallyout: every number's double
-// (or its float, in single precision) comes back exactly.
+// (or its float, half or bfloat16 in those precisions) comes back exactly.
 TEST(round_trip, every_value_comes_back_exactly) {
     std::setlocale(LC_NUMERIC, "C");
     std::mt19937_64 random(7);
@@ -241,28 +292,36 @@ TEST(round_trip, every_value_comes_back_exactly) {
     const std::string folder = tally_test::make_scratch_folder();
     tally_test::write_file(folder + "/numbers.txt", text);
 
-    for (const bool single : {false, true}) {
-        const std::string precision = single ? "-single" : "-double";
+    // Each precision with the significant digits that tell its values apart.
+    const std::pair<record_reference::record_format, const char*> precisions[] = {
+        {record_reference::record_formats[1], "%.17g"},
+        {record_reference::record_formats[0], "%.9g"},
+        {record_reference::record_formats[2], "%.5g"},
+        {record_reference::record_formats[3], "%.4g"},
+    };
+    for (const auto& [format, digits] : precisions) {
         const tally_test::tool_run packed = run_tool(
-            {TALLYPACK_PATH, {precision, "-silent", "-if", "numbers.txt", "-of", "numbers.bin"}, "",
+            {TALLYPACK_PATH, {format.flag, "-silent", "-if", "numbers.txt", "-of", "numbers.bin"}, "",
              folder, ""});
         ASSERT_EQ(packed.exit_status, 0);
         const tally_test::tool_run printed = run_tool(
             {TALLYOUT_PATH,
-             {precision, "-silent", "-if", "numbers.bin", "-format", single ? "%.9g" : "%.17g", "-linelength", "1"},
+             {format.flag, "-silent", "-if", "numbers.bin", "-format", digits, "-linelength", "1"},
              "", folder, ""});
         ASSERT_EQ(printed.exit_status, 0);
 
+        // The record of the text read back is that of the number.
+        const auto record_of = [&](double value) {
+            return record_reference::record(value, format.precision, tally::byte_order::little);
+        };
         std::istringstream lines(printed.standard_output);
         std::string line;
         std::size_t index = 0;
         for (; std::getline(lines, line); ++index) {
             ASSERT_LT(index, numbers.size());
             const double expected = std::strtod(numbers[index].c_str(), nullptr);
-            if (single)
-                EXPECT_EQ(std::strtof(line.c_str(), nullptr), static_cast<float>(expected)) << numbers[index];
-            else
-                EXPECT_EQ(std::strtod(line.c_str(), nullptr), expected) << numbers[index];
+            EXPECT_EQ(record_of(std::strtod(line.c_str(), nullptr)), record_of(expected))
+                << format.name << " " << numbers[index];
         }
         EXPECT_EQ(index, numbers.size());
     }

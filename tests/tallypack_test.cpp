@@ -25,7 +25,13 @@ const std::string usage =
     "\n"
     "Default precision is single.\n"
     "\n"
-    "  -jobs N          N threads; 0: one per processor\n";
+    "More options:\n"
+    "  -silent          no progress lines and no summary\n"
+    "  -scientific      read signs, exponents, inf and nan: -1.5, 6.02e23\n"
+    "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
+    "  -bigendian       records in big-endian byte order (-littleendian)\n"
+    "  -jobs N          N threads; 0: one per processor\n"
+    "  -version         the version\n";
 
 const std::string digits_256(256, '7');
 const std::string nines_255(255, '9');
@@ -59,6 +65,22 @@ const tool_case pack_cases[] = {
     {"long_decimal_double", {"-double"}, "3.14159265358979323846264338327950288 \n",
      f64({3.14159265358979323846264338327950288}), done(1), 0},
 
+    // 2-byte records and big-endian byte order.
+    {"half_records", {"-half"}, "1.5 65504 65520 0.1\n", std::string("\x00\x3e\xff\x7b\x00\x7c\x66\x2e", 8),
+     done(4), 0},
+    {"bfloat16_records", {"-bfloat16"}, "1.5 65504 0.1\n", "\xc0\x3f\x80\x47\xcd\x3d", done(3), 0},
+    {"last_of_four_precisions_wins", {"-half", "-double", "-bfloat16"}, "1.5\n", "\xc0\x3f", done(1), 0},
+    {"single_after_the_2_byte_ones", {"-bfloat16", "-half", "-single"}, "1.5\n", f32({1.5f}), done(1), 0},
+    {"big_endian_double", {"-double", "-bigendian"}, "1.5\n", std::string("\x3f\xf8\0\0\0\0\0\0", 8), done(1), 0},
+    {"last_byte_order_wins", {"-bigendian", "-littleendian", "-half"}, "1.5\n", std::string("\x00\x3e", 2),
+     done(1), 0},
+    {"half_window_in_values", {"-half", "-seek", "1", "-count", "2"}, "1 2 3 4\n",
+     std::string("\x00\x40\x00\x42", 4), done(2), 0},
+    {"scientific_half_nans_and_tiny_values", {"-half", "-scientific"}, "-nan nan -inf 1e-8 -1e-8\n",
+     std::string("\x00\xfe\x00\x7e\x00\xfc\x00\x00\x00\x80", 10), done(5), 0},
+    {"scientific_big_endian_bfloat16", {"-bfloat16", "-scientific", "-bigendian"}, "-nan 3.5\n",
+     std::string("\xff\xc0\x40\x60", 4), done(2), 0},
+
     // The value window.
     {"seek_one_count_one", {"-seek", "1", "-count", "1"}, "10 20 30\n", f32({20}), done(1), 0},
     {"seek_two_count_three", {"-seek", "2", "-count", "3"}, "10 20 30 40 50 60 70\n",
@@ -69,9 +91,11 @@ const tool_case pack_cases[] = {
      f32({1, 2}), done(2), 0},
     {"seek_past_the_end", {"-seek", "9"}, "1 2\n", "", done(0), 0},
     {"seek_saturates_far_beyond_64_bits", {"-seek", "99999999999999999999999999"}, "1 2\n", "",
-     done(0), 0},
-    {"count_reads_leading_digits", {"-count", " +1kb"}, "1 2\n", f32({1}), done(1), 0},
-    {"count_without_digits_is_zero", {"-count", "abc"}, "1 2\n", "", done(0), 0},
+     "Warning: -seek 99999999999999999999999999 is read as 9223372036854775807.\n" + done(0), 0},
+    {"count_reads_leading_digits", {"-count", " +1kb"}, "1 2\n", f32({1}),
+     "Warning: -count  +1kb is read as 1.\n" + done(1), 0},
+    {"count_without_digits_is_zero", {"-count", "abc"}, "1 2\n", "",
+     "Warning: -count abc is read as 0.\n" + done(0), 0},
     {"count_stops_number_at_end", {"-count", "2"}, "1 2 3", f32({1, 2}), done(2), 0},
 
     // The command line.
@@ -85,8 +109,12 @@ const tool_case pack_cases[] = {
     {"missing_seek", {"-seek"}, "1\n", "", "Error: -seek flag with no seek.\n", 2},
     {"missing_count", {"-count", "1", "-count"}, "1\n", "", "Error: -count flag with no count.\n", 2},
     {"unknown_spellings_ignored", {"--double", "-DOUBLE", "double", ""}, "1\n", f32({1}),
-     done(1), 0},
-    {"value_is_only_a_value", {"-if", "-count", "3"}, "", f32({5, 6}), progress(0, 95) + done(2), 0,
+     "Warning: --double is not an option; it is ignored.\n"
+     "Warning: -DOUBLE is not an option; it is ignored.\n"
+     "Warning: double is not an option; it is ignored.\n"
+     "Warning:  is not an option; it is ignored.\n" + done(1), 0},
+    {"value_is_only_a_value", {"-if", "-count", "3"}, "", f32({5, 6}),
+     "Warning: 3 is not an option; it is ignored.\n" + progress(0, 95) + done(2), 0,
      {{"-count", "5 6\n"}}},
     {"input_cannot_be_opened", {"-silent", "-if", "missing.txt"}, "1\n",
      "", "Error: could not open missing.txt for reading.\n", 1},

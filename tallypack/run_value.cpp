@@ -1,7 +1,7 @@
-// The conversion of runs that the in-place reading does not take: a digit
-// loop for runs whose integer is exact, the standard library for the rest.
-#include "convert.h"
-#include "decimal_value.h"
+// The values of the runs that the in-place reading does not take: a digit
+// loop for runs whose integer is exact, the exact arithmetic or the standard
+// library for the rest.
+#include "run_value.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,14 +66,7 @@ double rare_run_value(const char* run, unsigned length, std::uint64_t integer) {
                 break;
             }
         }
-        const unsigned fraction_digits = point < length ? length - 1 - point : 0;
-        // The 128-bit product with a table power of five, and where it
-        // cannot tell the rounding, the exact division.
-        std::uint64_t bits;
-        if (decimal::product_bits(-static_cast<std::int64_t>(fraction_digits), integer, bits))
-            return std::bit_cast<double>(bits);
-        if (has_wide_exact_decimal && fraction_digits <= wide_exact_fraction_digits)
-            return wide_exact_decimal(integer, fraction_digits);
+        return large_run_value(run, length, integer, point < length ? length - 1 - point : 0);
     }
     return library_number_value(run, length);
 }

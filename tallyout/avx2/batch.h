@@ -1,85 +1,23 @@
-// The batch conversions of batch.h, on each vector path.
-#include "batch.h"
+// The batch conversions of batch.h with AVX2: the scaling and the digits of
+// four values at a time, one in each 64-bit lane, with the arithmetic of
+// the single-value printing. Lanes out of the vector reach are converted
+// one by one.
+//
+// Included inside the avx2 target region (batch_avx2.cpp), after
+// <immintrin.h>, avx2/lanes.h and the headers it uses; it includes nothing
+// itself. Each kernel stays out of line: the record loop calls them from
+// outside the target region, and significand_lanes serves both digit
+// batches as one copy.
 
-#include <bit>
-#include <cstdint>
-#include <limits>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
-namespace tally {
+namespace tally::TALLY_TARGET {
 
 namespace {
 
-unsigned short_fixed_batch_baseline(const short_fixed_scale& scale, const std::uint64_t* bits,
-                                    fixed_digit_batch& digits) {
-    unsigned reached = 0;
-    for (std::size_t i = 0; i < batch_size; ++i) {
-        if (!short_fixed_reaches(bits[i], scale)) continue;
-        const fixed_parts parts = short_fixed_parts(bits[i], scale);
-        const digit_value_pair values = two_eight_digit_values(parts.whole, parts.fraction);
-        digits.whole[i] = values.first;
-        digits.fraction[i] = values.second;
-        reached |= 1u << i;
-    }
-    return reached;
-}
-
-// Whether print_short_significant prints the value, and its parts if so:
-// not for %#g's carry into a new exponent (carry_refused).
-inline bool short_significant_lane(int count, bool carry_refused, std::uint64_t bits, significant_parts& parts) {
-    return short_significant_digits(bits, count, parts) && !(parts.carried && carry_refused);
-}
-
-inline bool carry_refused(const field_plan& plan) { return plan.style == 'g' && plan.spec.alternate_form; }
-
-unsigned short_significant_batch_baseline(const field_plan& plan, const std::uint64_t* bits,
-                                          significant_digit_batch& digits) {
-    const int count = plan.significant_count;
-    const bool refused = carry_refused(plan);
-    unsigned reached = 0;
-    for (std::size_t i = 0; i < batch_size; ++i) {
-        significant_parts parts;
-        if (!short_significant_lane(count, refused, bits[i], parts)) continue;
-        const significant_groups lane = significant_groups_of(parts.significand, count);
-        digits.first[i] = lane.first;
-        digits.high[i] = lane.high;
-        digits.low[i] = lane.low;
-        digits.exponent[i] = parts.exponent;
-        reached |= 1u << i;
-    }
-    return reached;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-
-// The eight digit values of four numbers below 10^8, one in the low half of
-// each 64-bit lane, as eight_digit_values gives them: the halves of four
-// digits (n / 10000 as a multiplication by 0xd1b71759 and a shift by 45,
-// exact for 32-bit n) side by side in the lane, then as two_eight_digit_values
-// splits them, in 16-bit lanes.
-__attribute__((target("avx2,bmi,bmi2"))) inline __m256i eight_digit_values_avx2(__m256i n) {
-    const __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(n, _mm256_set1_epi64x(0xd1b71759)), 45);
-    const __m256i low = _mm256_sub_epi64(n, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
-    const __m256i fours = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
-    const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(fours, _mm256_set1_epi16(5243)), 3);
-    const __m256i twos = _mm256_or_si256(
-        hundreds,
-        _mm256_slli_epi32(_mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100))), 16));
-    const __m256i tens = _mm256_mulhi_epu16(twos, _mm256_set1_epi16(6554));
-    return _mm256_or_si256(
-        tens, _mm256_slli_epi16(_mm256_sub_epi16(twos, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10))), 8));
-}
-
 // short_fixed_reaches and short_fixed_parts in the four 64-bit lanes. The
-// shifts are capped at 60 instead of 63: every product is below 2^53, so
-// either cap leaves nothing of it, and the rounding's signed comparison
-// then stays within its range.
-__attribute__((target("avx2,bmi,bmi2"))) unsigned short_fixed_batch_avx2(const short_fixed_scale& scale,
-                                                                         const std::uint64_t* bits,
-                                                                         fixed_digit_batch& digits) {
+// shifts are capped at 60, not 63 as there: every product is below 2^53,
+// so either cap leaves nothing of it, and the units stay below 2^62.
+[[gnu::noinline]] unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uint64_t* bits,
+                                             fixed_digit_batch& digits) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i fraction_bits = _mm256_set1_epi64x((std::int64_t{1} << 52) - 1);
@@ -118,69 +56,17 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_fixed_batch_avx2(const s
         const __m256i truncated = _mm256_srlv_epi64(product, scaled_shift);
         const __m256i unit = _mm256_sllv_epi64(one, scaled_shift);
         const __m256i rest = _mm256_and_si256(product, _mm256_sub_epi64(unit, one));
-        // Up when the rest is over half, or half and the truncated number odd.
-        const __m256i up = _mm256_cmpgt_epi64(
-            _mm256_add_epi64(_mm256_add_epi64(rest, rest), _mm256_and_si256(truncated, one)), unit);
-        const __m256i rounded = _mm256_sub_epi64(truncated, up);
+        const __m256i rounded = _mm256_sub_epi64(truncated, round_up_lanes<false>(rest, truncated, unit));
         __m256i whole = _mm256_srlv_epi64(m, whole_shift);
         __m256i fraction = _mm256_sub_epi64(rounded, _mm256_mul_epu32(whole, limit));
         // Rounded up to the next whole.
         const __m256i carried = _mm256_cmpeq_epi64(fraction, limit);
         whole = _mm256_sub_epi64(whole, carried);
         fraction = _mm256_andnot_si256(carried, fraction);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.whole + at), eight_digit_values_avx2(whole));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.fraction + at), eight_digit_values_avx2(fraction));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.whole + at), eight_digit_value_lanes(whole));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.fraction + at), eight_digit_value_lanes(fraction));
     }
     return reached;
-}
-
-// Unsigned 64-bit a > b: the signed comparison with both sign bits flipped.
-__attribute__((target("avx2,bmi,bmi2"))) inline __m256i greater_unsigned(__m256i a, __m256i b) {
-    const __m256i sign = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
-    return _mm256_cmpgt_epi64(_mm256_xor_si256(a, sign), _mm256_xor_si256(b, sign));
-}
-
-// The 128-bit products of four lanes (each factor below 2^63), from their
-// 32-bit halves: the high and the low words.
-struct wide_lanes {
-    __m256i high;
-    __m256i low;
-};
-
-__attribute__((target("avx2,bmi,bmi2"))) inline wide_lanes multiply_lanes(__m256i a, __m256i b) {
-    const __m256i low_half = _mm256_set1_epi64x(0xffffffff);
-    const __m256i a_high = _mm256_srli_epi64(a, 32);
-    const __m256i b_high = _mm256_srli_epi64(b, 32);
-    const __m256i low_low = _mm256_mul_epu32(a, b);
-    const __m256i low_high = _mm256_mul_epu32(a, b_high);
-    const __m256i high_low = _mm256_mul_epu32(a_high, b);
-    const __m256i high_high = _mm256_mul_epu32(a_high, b_high);
-    // Below 3 * 2^32: no carry is lost.
-    const __m256i middle = _mm256_add_epi64(
-        _mm256_add_epi64(_mm256_srli_epi64(low_low, 32), _mm256_and_si256(low_high, low_half)),
-        _mm256_and_si256(high_low, low_half));
-    return {_mm256_add_epi64(_mm256_add_epi64(high_high, _mm256_srli_epi64(low_high, 32)),
-                             _mm256_add_epi64(_mm256_srli_epi64(high_low, 32), _mm256_srli_epi64(middle, 32))),
-            _mm256_or_si256(_mm256_and_si256(low_low, low_half), _mm256_slli_epi64(middle, 32))};
-}
-
-// round_product of decimal.h in four lanes, for drops from 1 to 63: the
-// rounded number, with the truncated number's low word and high word.
-struct rounded_lanes {
-    __m256i rounded;
-    __m256i truncated;
-    __m256i high;
-};
-
-__attribute__((target("avx2,bmi,bmi2"))) inline rounded_lanes round_lanes(wide_lanes product, __m256i drop) {
-    const __m256i one = _mm256_set1_epi64x(1);
-    const __m256i truncated = _mm256_or_si256(_mm256_srlv_epi64(product.low, drop),
-                                              _mm256_sllv_epi64(product.high, _mm256_sub_epi64(_mm256_set1_epi64x(64), drop)));
-    const __m256i unit = _mm256_sllv_epi64(one, drop);
-    const __m256i rest = _mm256_and_si256(product.low, _mm256_sub_epi64(unit, one));
-    // Up when the rest is over half, or half and the truncated number odd.
-    const __m256i up = greater_unsigned(_mm256_add_epi64(_mm256_add_epi64(rest, rest), _mm256_and_si256(truncated, one)), unit);
-    return {_mm256_sub_epi64(truncated, up), truncated, _mm256_srlv_epi64(product.high, drop)};
 }
 
 // The significands of `count` digits (1 to 19) of four values at a time, as
@@ -191,10 +77,8 @@ __attribute__((target("avx2,bmi,bmi2"))) inline rounded_lanes round_lanes(wide_l
 // `carried` (their significands are then 10^count). The exponents are in
 // the low halves of their lanes. The arithmetic on exponents is in the low
 // 32-bit halves of the lanes.
-__attribute__((target("avx2,bmi,bmi2"))) unsigned short_significands_avx2(int count, const std::uint64_t* bits,
-                                                                          std::uint64_t* significands,
-                                                                          std::int64_t* exponents,
-                                                                          unsigned& carried) {
+[[gnu::noinline]] unsigned significand_lanes(int count, const std::uint64_t* bits, std::uint64_t* significands,
+                                             std::int64_t* exponents, unsigned& carried) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i low_half = _mm256_set1_epi64x(0xffffffff);
@@ -246,21 +130,21 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significands_avx2(int co
 }
 
 // The digits of up to 17 significant digits of four values at a time, from
-// the significands and exponents of short_significands_avx2: a significand
+// the significands and exponents of significand_lanes: a significand
 // widened to 17 digits (to 10^16 where the rounding carried, the exponent
 // then one more), its first nine digits (w / 10^8 as (w / 2^8) / 390625 in
 // doubles: below 2^49, exact, and the quotient, below 2^30, correctly
-// rounded falls short of the next integer, so its floor is exact) and its
-// last eight, split as in short_significant_batch_avx2. The lanes
-// short_significands_avx2 leaves are worked out one by one after.
-__attribute__((target("avx2,bmi,bmi2"))) unsigned seventeen_digit_batch_avx2(const field_plan& plan,
-                                                                             const std::uint64_t* bits,
-                                                                             significant_digit_batch& digits) {
+// rounded falls short of the next integer, so its floor is exact), split
+// into the first and eight (n / 10^8 as a multiplication by 720575941 and a
+// shift by 56, exact below 1.16 * 10^9), and its last eight. The lanes
+// significand_lanes leaves are worked out one by one after.
+[[gnu::noinline]] unsigned seventeen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
+                                                 significant_digit_batch& digits) {
     alignas(32) std::uint64_t significands[batch_size];
     alignas(32) std::int64_t exponents[batch_size];
     const int count = plan.significant_count;
     unsigned carried = 0;
-    const unsigned in_lanes = short_significands_avx2(count, bits, significands, exponents, carried);
+    const unsigned in_lanes = significand_lanes(count, bits, significands, exponents, carried);
     const auto widening = static_cast<std::int64_t>(integer_powers_of_ten[static_cast<std::size_t>(17 - count)]);
     const __m256i widen = _mm256_set1_epi64x(widening);
     const __m256i widen_high = _mm256_set1_epi64x(widening >> 32);
@@ -291,23 +175,25 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned seventeen_digit_batch_avx2(con
         const __m256d scaled =
             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(widened, 8), two_to_52)),
                           two_to_52_double);
-        const __m256d quotient = _mm256_round_pd(_mm256_div_pd(scaled, divisor), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m256i high_nine = _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(quotient, two_to_52_double)), two_to_52);
+        const __m256d quotient =
+            _mm256_round_pd(_mm256_div_pd(scaled, divisor), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m256i high_nine =
+            _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(quotient, two_to_52_double)), two_to_52);
         const __m256i low_eight = _mm256_sub_epi64(widened, _mm256_mul_epu32(high_nine, _mm256_set1_epi64x(100000000)));
         const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(high_nine, _mm256_set1_epi64x(720575941)), 56);
         const __m256i high = _mm256_sub_epi64(high_nine, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.first + at), first);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_values_avx2(high));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_values_avx2(low_eight));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_value_lanes(high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_value_lanes(low_eight));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(digits.exponent + at),
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(exponent, even_halves)));
     }
-    const bool refused = carry_refused(plan);
-    unsigned reached = refused ? in_lanes & ~carried : in_lanes;
+    const bool carry_refused = refuses_carry(plan);
+    unsigned reached = carry_refused ? in_lanes & ~carried : in_lanes;
     for (unsigned left = ~in_lanes & ((1u << batch_size) - 1); left != 0; left &= left - 1) {
         const auto i = static_cast<std::size_t>(std::countr_zero(left));
         significant_parts parts;
-        if (!short_significant_lane(count, refused, bits[i], parts)) continue;
+        if (!short_significant_parts(count, carry_refused, bits[i], parts)) continue;
         const significant_groups lane = seventeen_digits_of(parts.significand, count);
         digits.first[i] = lane.first;
         digits.high[i] = lane.high;
@@ -318,23 +204,20 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned seventeen_digit_batch_avx2(con
     return reached;
 }
 
-// The significands of short_significands_avx2 (the lanes it leaves, one by
-// one), then the digits of four at a time: for up to 17 digits, the first
-// nine split into the first and eight (n / 10^8 as a multiplication by
-// 720575941 and a shift by 56, exact below 1.16 * 10^9); for 18 and 19, the
-// first three and the two groups of eight split one by one; the groups of
-// eight as in short_fixed_batch_avx2.
-__attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(const field_plan& plan,
-                                                                               const std::uint64_t* bits,
-                                                                               significant_digit_batch& digits) {
+// The digits of 18 or 19 significant digits: the significands of
+// significand_lanes (the lanes it leaves, one by one), widened to 19
+// digits and split one by one into the first three and two groups of
+// eight, whose digit values are made four at a time.
+[[gnu::noinline]] unsigned nineteen_digit_batch(const field_plan& plan, const std::uint64_t* bits,
+                                                significant_digit_batch& digits) {
     alignas(32) std::uint64_t significands[batch_size];
     alignas(32) std::int64_t exponents[batch_size];
-    alignas(32) std::uint64_t high_nine[batch_size];
+    alignas(32) std::uint64_t high_eight[batch_size];
     alignas(32) std::uint64_t low_eight[batch_size];
     const int count = plan.significant_count;
-    const bool refused = carry_refused(plan);
+    const bool carry_refused = refuses_carry(plan);
     unsigned carried = 0;
-    const unsigned in_lanes = short_significands_avx2(count, bits, significands, exponents, carried);
+    const unsigned in_lanes = significand_lanes(count, bits, significands, exponents, carried);
     unsigned reached = 0;
     for (std::size_t i = 0; i < batch_size; ++i) {
         significant_parts parts{};
@@ -347,62 +230,35 @@ __attribute__((target("avx2,bmi,bmi2"))) unsigned short_significant_batch_avx2(c
                 parts.significand /= 10;
                 parts.exponent += 1;
             }
-            lane = !(parts.carried && refused);
+            lane = !(parts.carried && carry_refused);
         } else {
-            lane = short_significant_lane(count, refused, bits[i], parts);
+            lane = short_significant_parts(count, carry_refused, bits[i], parts);
         }
         const std::uint64_t significand = lane ? parts.significand : 0;
-        if (count <= 17) {
-            const seventeen_halves halves = seventeen_halves_of(significand, count);
-            high_nine[i] = halves.high_nine;
-            low_eight[i] = halves.low_eight;
-        } else {
-            const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(19 - count)];
-            const std::uint64_t first = widened / 10000000000000000;
-            const std::uint64_t rest = widened - first * 10000000000000000;
-            digits.first[i] = first;
-            high_nine[i] = rest / 100000000;
-            low_eight[i] = rest - high_nine[i] * 100000000;
-        }
+        const std::uint64_t widened = significand * integer_powers_of_ten[static_cast<std::size_t>(19 - count)];
+        const std::uint64_t first = widened / 10000000000000000;
+        const std::uint64_t rest = widened - first * 10000000000000000;
+        digits.first[i] = first;
+        high_eight[i] = rest / 100000000;
+        low_eight[i] = rest - high_eight[i] * 100000000;
         digits.exponent[i] = parts.exponent;
         reached |= static_cast<unsigned>(lane) << i;
     }
     for (std::size_t at = 0; at < batch_size; at += 4) {
-        __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_nine + at));
-        if (count <= 17) {
-            const __m256i first = _mm256_srli_epi64(_mm256_mul_epu32(high, _mm256_set1_epi64x(720575941)), 56);
-            high = _mm256_sub_epi64(high, _mm256_mul_epu32(first, _mm256_set1_epi64x(100000000)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.first + at), first);
-        }
+        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_eight + at));
         const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_eight + at));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_values_avx2(high));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_values_avx2(low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.high + at), eight_digit_value_lanes(high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits.low + at), eight_digit_value_lanes(low));
     }
     return reached;
 }
 
-#endif
+inline unsigned short_significant_batch(const field_plan& plan, const std::uint64_t* bits,
+                                        significant_digit_batch& digits) {
+    return plan.significant_count <= 17 ? seventeen_digit_batch(plan, bits, digits)
+                                        : nineteen_digit_batch(plan, bits, digits);
+}
 
 }  // namespace
 
-unsigned short_significant_batch(vector_path path, const field_plan& plan, const std::uint64_t* bits,
-                                 significant_digit_batch& digits) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (path == vector_path::avx2)
-        return plan.significant_count <= 17 ? seventeen_digit_batch_avx2(plan, bits, digits)
-                                            : short_significant_batch_avx2(plan, bits, digits);
-#endif
-    (void)path;
-    return short_significant_batch_baseline(plan, bits, digits);
-}
-
-unsigned short_fixed_batch(vector_path path, const short_fixed_scale& scale, const std::uint64_t* bits,
-                           fixed_digit_batch& digits) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (path == vector_path::avx2) return short_fixed_batch_avx2(scale, bits, digits);
-#endif
-    (void)path;
-    return short_fixed_batch_baseline(scale, bits, digits);
-}
-
-}  // namespace tally
+}  // namespace tally::TALLY_TARGET

@@ -1,0 +1,168 @@
+// The raw records: the bytes of one value in each of the four formats
+// (binary32, binary64, binary16 and bfloat16) and either byte order. This is
+// the one place that knows them; both tools encode and decode through it.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tally {
+
+// The records are built as integers and stored with memcpy, which lays them
+// out least significant byte first on the little-endian hosts the tools are
+// built for; big-endian records are those integers byte-swapped.
+static_assert(std::endian::native == std::endian::little, "the tools are built for little-endian hosts");
+
+// The record format: IEEE 754 binary32, binary64, binary16 (1 sign, 5
+// exponent and 10 fraction bits) or bfloat16 (1 sign, 8 exponent and 7
+// fraction bits: the upper half of a binary32).
+enum class precision { float32, float64, float16, bfloat16 };
+
+enum class byte_order { little, big };
+
+constexpr std::size_t record_size(precision p) {
+    switch (p) {
+    case precision::float32: return 4;
+    case precision::float64: return 8;
+    case precision::float16:
+    case precision::bfloat16: return 2;
+    }
+    return 8;
+}
+
+constexpr std::uint16_t byte_swapped(std::uint16_t bits) { return __builtin_bswap16(bits); }
+constexpr std::uint32_t byte_swapped(std::uint32_t bits) { return __builtin_bswap32(bits); }
+constexpr std::uint64_t byte_swapped(std::uint64_t bits) { return __builtin_bswap64(bits); }
+
+// ---- 2-byte formats ---------------------------------------------------------
+
+// bits >> shift (shift from 1 to 63), rounded to nearest with ties to even:
+// adding half a unit less one, and one more when the lowest kept bit is set,
+// carries into the kept bits exactly when the dropped bits are above half a
+// unit, or at half a unit with the kept bits odd. bits is below 2^63, so the
+// sum cannot overflow.
+constexpr std::uint64_t shifted_to_nearest_even(std::uint64_t bits, unsigned shift) {
+    return (bits + (std::uint64_t{1} << (shift - 1)) - 1 + ((bits >> shift) & 1)) >> shift;
+}
+
+// The double rounded once, straight to a 2-byte format with fraction_bits
+// fraction bits and exponent_bits exponent bits, to nearest with ties to
+// even, worked on the double's bits so that it is exact: past the largest
+// finite value to the infinity of the sign where rounding carries there,
+// tiny values to a subnormal or zero of their sign, and any NaN to the
+// format's quiet NaN with the NaN's sign. Each case is computed and the
+// result chosen among them, so the compiler can do without branches.
+template <unsigned fraction_bits, unsigned exponent_bits>
+constexpr std::uint16_t rounded_to_two_bytes(double value) {
+    constexpr int bias = (1 << (exponent_bits - 1)) - 1;
+    constexpr std::uint64_t double_fraction_mask = (std::uint64_t{1} << 52) - 1;
+    constexpr std::uint64_t double_infinity = std::uint64_t{0x7ff} << 52;
+    // The bits of the format's least normal value and of the least power of
+    // two past its finite range, as doubles.
+    constexpr std::uint64_t least_normal = static_cast<std::uint64_t>(1024 - bias) << 52;
+    constexpr std::uint64_t past_range = static_cast<std::uint64_t>(1024 + bias) << 52;
+    constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
+    constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
+
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
+    // A normal result: the exponent field rebased to the format's bias, the
+    // fraction rounded; a carry out of the fraction steps the exponent, and
+    // out of the largest finite value gives the infinity's bits.
+    const std::uint64_t normal =
+        shifted_to_nearest_even(magnitude - (static_cast<std::uint64_t>(1023 - bias) << 52), 52 - fraction_bits);
+    // A subnormal result: the significand with its leading one, in units of
+    // the least subnormal. A shift of 63 leaves 0 for every significand
+    // (below 2^53), so longer shifts, double subnormals and zeros need no
+    // case of their own; a carry to the least normal value gives its bits.
+    const int exponent = static_cast<int>(magnitude >> 52);
+    const auto subnormal_shift =
+        static_cast<unsigned>(std::clamp(1076 - bias - static_cast<int>(fraction_bits) - exponent, 1, 63));
+    const std::uint64_t subnormal = shifted_to_nearest_even(
+        (magnitude & double_fraction_mask) | (std::uint64_t{1} << 52), subnormal_shift);
+    std::uint64_t narrow = magnitude < least_normal ? subnormal : normal;
+    narrow = magnitude >= past_range ? infinity : narrow;
+    narrow = magnitude > double_infinity ? quiet_nan : narrow;
+    return static_cast<std::uint16_t>(sign | narrow);
+}
+
+// The exact double of a 2-byte value: the exponent field rebased and the
+// fraction moved up. A subnormal is widened as if its exponent field were 1,
+// which adds the least normal value, taken away again exactly (the
+// difference is a multiple of the least subnormal below the least normal
+// value, which a double holds). Infinities and NaNs keep their sign and
+// fraction bits.
+template <unsigned fraction_bits, unsigned exponent_bits>
+constexpr double widened_from_two_bytes(std::uint16_t bits) {
+    constexpr std::uint64_t bias = (std::uint64_t{1} << (exponent_bits - 1)) - 1;
+    constexpr std::uint64_t all_ones = (std::uint64_t{1} << exponent_bits) - 1;
+    constexpr double least_normal = std::bit_cast<double>((1024 - bias) << 52);
+    const std::uint64_t field = bits & 0x7fffu;
+    const std::uint64_t exponent = field >> fraction_bits;
+    const std::uint64_t rebase = exponent == 0 ? 1024 - bias : exponent == all_ones ? 2047 - all_ones : 1023 - bias;
+    const double widened = std::bit_cast<double>((field << (52 - fraction_bits)) + (rebase << 52));
+    const double magnitude = exponent == 0 ? widened - least_normal : widened;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{bits} & 0x8000u) << 48);
+}
+
+constexpr std::uint16_t float16_bits(double value) { return rounded_to_two_bytes<10, 5>(value); }
+constexpr std::uint16_t bfloat16_bits(double value) { return rounded_to_two_bytes<7, 8>(value); }
+constexpr double float16_value(std::uint16_t bits) { return widened_from_two_bytes<10, 5>(bits); }
+constexpr double bfloat16_value(std::uint16_t bits) { return widened_from_two_bytes<7, 8>(bits); }
+
+// ---- Records ----------------------------------------------------------------
+
+template <typename word>
+inline void store_record(word bits, byte_order order, char* record) {
+    if (order == byte_order::big) bits = byte_swapped(bits);
+    std::memcpy(record, &bits, sizeof bits);
+}
+
+template <typename word>
+inline word load_record(const char* record, byte_order order) {
+    word bits;
+    std::memcpy(&bits, record, sizeof bits);
+    return order == byte_order::big ? byte_swapped(bits) : bits;
+}
+
+// The record of a value; the narrower formats round the double once more,
+// to nearest with ties to even (binary32 as the processor converts).
+// Returns the record's size.
+inline std::size_t encode_record(double value, precision p, char* record, byte_order order = byte_order::little) {
+    switch (p) {
+    case precision::float32:
+        store_record(std::bit_cast<std::uint32_t>(static_cast<float>(value)), order, record);
+        return 4;
+    case precision::float64:
+        store_record(std::bit_cast<std::uint64_t>(value), order, record);
+        return 8;
+    case precision::float16:
+        store_record(float16_bits(value), order, record);
+        return 2;
+    case precision::bfloat16:
+        store_record(bfloat16_bits(value), order, record);
+        return 2;
+    }
+    return 0;
+}
+
+// The value of a record, which every format widens to double exactly.
+inline double decode_record(const char* record, precision p, byte_order order = byte_order::little) {
+    switch (p) {
+    case precision::float32:
+        return std::bit_cast<float>(load_record<std::uint32_t>(record, order));
+    case precision::float64:
+        return std::bit_cast<double>(load_record<std::uint64_t>(record, order));
+    case precision::float16:
+        return float16_value(load_record<std::uint16_t>(record, order));
+    case precision::bfloat16:
+        return bfloat16_value(load_record<std::uint16_t>(record, order));
+    }
+    return 0;
+}
+
+}  // namespace tally
