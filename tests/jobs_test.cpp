@@ -96,10 +96,32 @@ std::string random_text(std::mt19937_64& random) {
     return text;
 }
 
+// The record formats a run may take: the option that picks it (none for
+// single precision) and its record size.
+struct record_format {
+    const char* option;
+    std::size_t size;
+};
+constexpr record_format record_formats[] = {{nullptr, 4}, {"-double", 8}, {"-half", 2}, {"-bfloat16", 2}};
+
+record_format random_format(std::mt19937_64& random) {
+    if (chance(random, 70)) return record_formats[chance(random, 50) ? 1 : 0];
+    return record_formats[2 + below(random, 2)];
+}
+
+// The precision and byte order of a run's records, as arguments.
+std::vector<std::string> format_arguments(std::mt19937_64& random, const record_format& format) {
+    std::vector<std::string> arguments;
+    if (format.option != nullptr) arguments.push_back(format.option);
+    if (chance(random, 25)) arguments.push_back(chance(random, 80) ? "-bigendian" : "-littleendian");
+    return arguments;
+}
+
 // Records of random bits, ordinary values and specials, and now and then a
-// last record cut short.
-std::string random_records(std::mt19937_64& random, bool doubles) {
-    const std::size_t record = doubles ? 8 : 4;
+// last record cut short. The 2-byte records are the high halves of single
+// values, or random bits; byte order is left to the reader, as any bytes
+// are records in either order.
+std::string random_records(std::mt19937_64& random, std::size_t record) {
     const std::size_t count = below(random, chance(random, 20) ? 600 : 60);
     std::string bytes;
     for (std::size_t i = 0; i < count; ++i) {
@@ -107,7 +129,7 @@ std::string random_records(std::mt19937_64& random, bool doubles) {
                              : chance(random, 10) ? -0.0
                                                   : std::ldexp(static_cast<double>(below(random, 2000)) - 1000,
                                                                static_cast<int>(below(random, 80)) - 40);
-        if (doubles) {
+        if (record == 8) {
             std::uint64_t bits = chance(random, 10) ? random() : 0;
             if (bits == 0) std::memcpy(&bits, &value, sizeof bits);
             bytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
@@ -116,7 +138,12 @@ std::string random_records(std::mt19937_64& random, bool doubles) {
             std::uint32_t bits = 0;
             std::memcpy(&bits, &single, sizeof bits);
             if (chance(random, 10)) bits = static_cast<std::uint32_t>(random());
-            bytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+            if (record == 4) {
+                bytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+            } else {
+                const auto half = static_cast<std::uint16_t>(bits >> 16);
+                bytes.append(reinterpret_cast<const char*>(&half), sizeof half);
+            }
         }
     }
     if (chance(random, 25)) bytes += std::string(1 + below(random, record - 1), '\x7f');
@@ -134,14 +161,16 @@ std::vector<std::string> random_window(std::mt19937_64& random) {
 std::vector<std::string> pack_arguments(std::mt19937_64& random) {
     std::vector<std::string> arguments = random_window(random);
     if (chance(random, 50)) arguments.push_back("-scientific");
-    if (chance(random, 50)) arguments.push_back("-double");
+    const std::vector<std::string> format = format_arguments(random, random_format(random));
+    arguments.insert(arguments.end(), format.begin(), format.end());
     return arguments;
 }
 
-std::vector<std::string> print_arguments(std::mt19937_64& random, bool doubles) {
+std::vector<std::string> print_arguments(std::mt19937_64& random, const record_format& record) {
     static const char* const templates[] = {"%f ", "%g,", "%.3e\n", "%10.2f|", "%a ", "x", "%.17g ", "%-8.1F;"};
     std::vector<std::string> arguments = random_window(random);
-    if (doubles) arguments.push_back("-double");
+    const std::vector<std::string> format = format_arguments(random, record);
+    arguments.insert(arguments.end(), format.begin(), format.end());
     if (chance(random, 70)) arguments.insert(arguments.end(), {"-format", templates[below(random, std::size(templates))]});
     if (chance(random, 50))
         arguments.insert(arguments.end(), {"-linelength", std::to_string(static_cast<int>(below(random, 9)) - 1)});
@@ -257,9 +286,9 @@ TEST(jobs_differential, tallyout_records_give_the_bytes_of_one_thread) {
     std::mt19937_64 random(20270102);
     const std::uint64_t cases = case_count(120);
     for (std::uint64_t i = 0; i < cases; ++i) {
-        const bool doubles = chance(random, 50);
-        if (!same_as_one_thread(TALLYOUT_PIECES_PATH, print_arguments(random, doubles), random_records(random, doubles),
-                                random))
+        const record_format record = random_format(random);
+        if (!same_as_one_thread(TALLYOUT_PIECES_PATH, print_arguments(random, record),
+                                random_records(random, record.size), random))
             break;
     }
 }
@@ -309,6 +338,10 @@ const early_case early_cases[] = {
     {"tallypack_count_stop_in_a_file", true, {"-seek", "5", "-count", "300"}, repeated("1 22 333\n", 400), setup::file},
     {"tallyout_count_stop_in_a_file", false, {"-seek", "5", "-count", "300", "-linelength", "7"}, records_of(900),
      setup::file},
+    {"tallyout_half_big_endian_count_stop_held_open", false, {"-half", "-bigendian", "-seek", "3", "-count", "4"},
+     records_of(5), setup::held_open},
+    {"tallyout_bfloat16_count_stop_in_a_file", false, {"-bfloat16", "-seek", "5", "-count", "301", "-linelength", "7"},
+     records_of(900), setup::file},
     {"tallypack_number_too_long_from_a_pipe", true, {}, repeated("12 34\n", 50) + long_number, setup::pipe},
     {"tallypack_number_too_long_in_a_file", true, {}, repeated("12 34 ", 50) + long_number, setup::file},
     {"tallypack_scientific_number_too_long", true, {"-scientific", "-double"},
