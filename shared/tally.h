@@ -49,6 +49,8 @@ struct tool_settings {
     std::int64_t seek = -1;  // any negative value means off
     std::int64_t count = -1;
     const char* format = "%f ";
+    // tallyout: a line feed after every line_length values; tallypack:
+    // every line that holds numbers holds line_length of them. 0 or less: off.
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
     // Why an option's effect failed: a message with a name in place of %s.
@@ -136,6 +138,7 @@ bool open_input(tool_settings& settings, const char* file_name);
 bool open_output(tool_settings& settings, const char* file_name);
 bool set_seek(tool_settings& settings, const char* value);
 bool set_count(tool_settings& settings, const char* value);
+bool set_line_length(tool_settings& settings, const char* value);
 
 // The entries both tools' option tables hold.
 constexpr option_entry single_option{"-single", option_value::none, "", set_float32};
@@ -147,6 +150,9 @@ constexpr option_entry output_option{"-of", option_value::text, "Error: -of flag
 constexpr option_entry seek_option{"-seek", option_value::number, "Error: -seek flag with no seek.", set_seek};
 constexpr option_entry count_option{"-count", option_value::number, "Error: -count flag with no count.",
                                     set_count};
+// tallyout's line breaks, and tallypack's numbers a line.
+constexpr option_entry line_length_option{"-linelength", option_value::number,
+                                          "Error: -linelength flag with no linelength.", set_line_length};
 
 // ---- Value window and progress --------------------------------------------
 
