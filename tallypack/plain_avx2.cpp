@@ -38,16 +38,6 @@ scan_end plain_windows_float64(plain_block_scan& scan, const tool_settings& sett
     return scan_plain_windows_batched<precision::float64, false>(scan, settings, counters, out, p, resume);
 }
 
-scan_end plain_rows_float32(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
-                            output_buffer& out, const char* p, const char*& resume) {
-    return scan_plain_windows_batched<precision::float32, true>(scan, settings, counters, out, p, resume);
-}
-
-scan_end plain_rows_float64(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
-                            output_buffer& out, const char* p, const char*& resume) {
-    return scan_plain_windows_batched<precision::float64, true>(scan, settings, counters, out, p, resume);
-}
-
 }  // namespace tally::avx2
 
 #undef TALLY_TARGET

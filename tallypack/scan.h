@@ -20,10 +20,10 @@ struct number_scanner {
     // carriage returns at the start of a line are not counted.
     std::int64_t line = 0;
     std::int64_t column = 0;
-    // The numbers of the current line, for -linelength.
-    row_count rows;
     // The vector instructions the scan uses; the tests set each in turn.
     vector_path path = chosen_vector_path();
+    // The numbers of the current line, for -linelength.
+    row_count rows;
 };
 
 // Scans bytes that follow those of earlier calls. Numbers are finished by the

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -115,7 +114,20 @@ inline bool count_input_end(row_count& rows, std::int64_t length) {
     return true;
 }
 
-// The numbers and line feeds of a window of 64 bytes at once. numbers marks
+// The line feeds of a window's marks below bit `to`, each the end of a
+// line, taken out of the marks: false at a row fault.
+inline bool count_line_ends_below(row_count& rows, std::int64_t length, std::uint64_t& feeds, unsigned to) {
+    for (std::uint64_t passed = feeds & low_bits(to); passed != 0; passed &= passed - 1) {
+        feeds &= feeds - 1;
+        if (!count_line_end(rows, length)) return false;
+    }
+    return true;
+}
+
+// The numbers and line feeds of a window of 64 bytes at once (counted with
+// the builtins: the std::popcount and std::countr_zero templates, if first
+// instantiated here, change GCC's register choices in the window loops
+// without -linelength that also use them). numbers marks
 // one byte of each number the window finishes, feeds the line feeds it
 // passes; a number is on a feed's line when its mark is below the feed's.
 // True, with the count moved past the window, when every line holds N; else
@@ -129,10 +141,10 @@ inline bool count_window_rows(row_count& rows, std::int64_t length, std::uint64_
     for (; feeds != 0; feeds &= feeds - 1) {
         const std::uint64_t before = numbers & (feeds ^ (feeds - 1));  // up to this feed
         numbers ^= before;
-        const std::int64_t held = on_line + std::popcount(before);
+        const std::int64_t held = on_line + __builtin_popcountll(before);
         if (held != length && held != 0) [[unlikely]] {
             if (held < length) {
-                fault_at = static_cast<unsigned>(std::countr_zero(feeds));
+                fault_at = lowest_bit(feeds);
                 return row_fault_at(rows, lines + 1, held);
             }
             numbers = before;
@@ -141,11 +153,11 @@ inline bool count_window_rows(row_count& rows, std::int64_t length, std::uint64_
         on_line = 0;
         lines += 1;
     }
-    const std::int64_t held = on_line + std::popcount(numbers);
+    const std::int64_t held = on_line + __builtin_popcountll(numbers);
     if (held > length) [[unlikely]] {
         // The (N+1)-th: the mark after the N - on_line first ones.
         for (std::int64_t k = on_line; k < length; ++k) numbers &= numbers - 1;
-        fault_at = static_cast<unsigned>(std::countr_zero(numbers));
+        fault_at = lowest_bit(numbers);
         return row_fault_at(rows, lines + 1, length + 1);
     }
     rows.numbers = held;

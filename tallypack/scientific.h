@@ -45,11 +45,11 @@ struct scientific_scanner {
     // default scanner.
     std::int64_t line = 0;
     std::int64_t column = 0;
-    // The numbers of the current line, for -linelength.
-    row_count rows;
     // The vector instructions the window scan uses: the widest the
     // processor runs unless narrowed, and set by the tests to run each.
     vector_path path = chosen_vector_path();
+    // The numbers of the current line, for -linelength.
+    row_count rows;
 };
 
 // Scans bytes that follow those of earlier calls. A number is finished only

@@ -52,18 +52,6 @@ namespace tally::scientific::avx2 {
     return scan_windows<precision::float64, false>(scan, settings, counters, out, p, end);
 }
 
-[[gnu::flatten]] scan_end rows_to_float32(block_scan& scan, const tool_settings& settings,
-                                          run_counters& counters, output_buffer& out, const char*& p,
-                                          const char* end) {
-    return scan_windows<precision::float32, true>(scan, settings, counters, out, p, end);
-}
-
-[[gnu::flatten]] scan_end rows_to_float64(block_scan& scan, const tool_settings& settings,
-                                          run_counters& counters, output_buffer& out, const char*& p,
-                                          const char* end) {
-    return scan_windows<precision::float64, true>(scan, settings, counters, out, p, end);
-}
-
 }  // namespace tally::scientific::avx2
 
 #undef TALLY_TARGET

@@ -14,12 +14,13 @@ namespace tally::TALLY_TARGET {
 // buffer can hold) is 32 or more. Writes the records at out, moves the
 // position past the line ends scanned, and gives the number of records
 // (written) and the first byte not scanned: the start of a window it left
-// to the run-by-run loop, or of the block's last bytes. With rows, the
-// numbers of each window's lines are counted for -linelength, and a window
-// with a row fault is left to the run-by-run loop.
-template <precision record_precision, bool rows>
-const char* scan_batch_windows(const char* p, const char* end, block_position& position, row_count& row_numbers,
-                               std::int64_t row_length, char* out, std::int64_t room, std::size_t& written) {
+// to the run-by-run loop, or of the block's last bytes. Given the rows
+// (the row count and N of -linelength), the numbers of each window's lines
+// are counted, and a window with a row fault is left to the run-by-run
+// loop; without them the loop has no more parameters than it needs.
+template <precision record_precision, typename... row_count_and_length>
+const char* scan_batch_windows(const char* p, const char* end, block_position& position, char* out, std::int64_t room,
+                               std::size_t& written, row_count_and_length&... rows) {
     constexpr std::size_t record = record_size(record_precision);
     std::size_t count = 0;
     large_runs large;
@@ -32,9 +33,9 @@ const char* scan_batch_windows(const char* p, const char* end, block_position& p
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         const std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
-        if constexpr (rows) {
+        if constexpr (sizeof...(rows) != 0) {
             unsigned fault_at = 0;
-            if (!count_window_rows(row_numbers, row_length, ends, line_feed_marks(p), fault_at)) [[unlikely]]
+            if (!count_window_rows(rows..., ends, line_feed_marks(p), fault_at)) [[unlikely]]
                 break;
         }
         bool mostly_large = false;
@@ -89,8 +90,11 @@ scan_end scan_plain_windows_batched(plain_block_scan& scan, const tool_settings&
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         std::size_t written = 0;
         const char* const from = p;
-        p = scan_batch_windows<record_precision, rows>(p, end, scan.position, scan.scanner.rows, settings.line_length,
-                                                       w.cursor.at(), w.room, written);
+        if constexpr (rows)
+            p = scan_batch_windows<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written,
+                                                     scan.scanner.rows, settings.line_length);
+        else
+            p = scan_batch_windows<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written);
         w.cursor.used += written * record;
         w.room -= static_cast<std::int64_t>(written);
         const bool took_many = static_cast<std::size_t>(p - from) >= 4 * chunk_size;

@@ -16,15 +16,14 @@ namespace {
 // before cannot continue a number, and takes the tokens that end in it; the
 // next starts at the first token that does not. A window with a whole word,
 // or a token of another shape, goes through the byte scan. With rows, the
-// numbers of each line are counted for -linelength: a window of usual
-// tokens (one number each) at once from its marks, any other number by
-// number. Returns more with p at the first byte not scanned, or how the scan
-// ended.
+// numbers of each line are counted for -linelength: those of a window of
+// usual tokens (one number each) at once from its marks, any others number
+// by number. Returns more with p at the first byte not scanned, or how the
+// scan ended.
 template <precision record_precision, bool rows>
 scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
-    const std::int64_t row_length = settings.line_length;
     window_output<record_precision> w{settings, counters, out};
     exponent_scratch exponents;
     w.refill();
@@ -92,55 +91,54 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         const unsigned advance = last_gap + 1;
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
-        // The line feeds of the window, which are all before its advance, as
-        // no token byte is one; those the tokens taken one by one have not
+        // With rows, the line feeds of the window (all before its advance,
+        // as no token byte is one) that the tokens taken one by one have not
         // yet passed.
         std::uint64_t feeds = 0;
-        row_count window_rows = scanner.rows;
-        bool rows_whole = true;
         if constexpr (rows) {
             feeds = line_feed_marks(p);
+            const std::size_t used_before = w.cursor.used;
+            const std::int64_t room_before = w.room;
             unsigned fault_at = 0;
-            rows_whole = count_window_rows(window_rows, row_length, ends, feeds, fault_at);
-        }
-        if (p >= usual_from && rows_whole &&
-            usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
-                                           exponents)) {
-            ends = 0;
-            if constexpr (rows) {
-                scanner.rows = window_rows;
-                feeds = 0;
-            }
-        }
-        // The line feeds before `to` (a bit of the window), each the end of
-        // a line; false at a row fault, with the values so far handed on.
-        const auto lines_before = [&](unsigned to) {
-            if constexpr (rows) {
-                for (std::uint64_t passed = feeds & low_bits(to); passed != 0; passed &= passed - 1) {
-                    feeds &= feeds - 1;
-                    if (!count_line_end(scanner.rows, row_length)) {
-                        w.sync();
-                        return false;
-                    }
+            // Each token of a usual window is one number; a window with a row
+            // fault takes back its records and goes token by token.
+            if (p >= usual_from &&
+                usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
+                                               exponents)) {
+                if (count_window_rows(scanner.rows, settings.line_length, ends, feeds, fault_at)) [[likely]] {
+                    ends = 0;
+                    feeds = 0;
+                } else {
+                    w.cursor.used = used_before;
+                    w.room = room_before;
                 }
             }
-            return true;
-        };
-        const auto number_fits = [&]() {
-            if (!rows || count_number(scanner.rows, row_length)) return true;
-            w.sync();
-            return false;
-        };
+        } else {
+            if (p >= usual_from &&
+                usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
+                                               exponents))
+                ends = 0;
+        }
         // The zeros, which only the token by token scan needs.
         if (ends != 0) m.zeros = zero_marks(p);
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
             const unsigned start = lowest_bit(starts);
             const unsigned length = lowest_bit(ends) + 1 - start;
             const char* const t = p + start;
-            if (!lines_before(start)) return scan_end::row_fault;
+            if constexpr (rows) {
+                if (!count_line_ends_below(scanner.rows, settings.line_length, feeds, start)) {
+                    w.sync();
+                    return scan_end::row_fault;
+                }
+            }
             double value;
             if (usual_token_value(t, length, m, start, value)) [[likely]] {
-                if (!number_fits()) return scan_end::row_fault;
+                if constexpr (rows) {
+                    if (!count_number(scanner.rows, settings.line_length)) {
+                        w.sync();
+                        return scan_end::row_fault;
+                    }
+                }
                 if (w.room > 0) [[likely]] {
                     w.put(value);
                     continue;
@@ -162,16 +160,23 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             lines_counted = q;
             if (fed == scan_end::more) {
                 const byte_result result = feed_byte(scanner, ' ');
-                if (result.outcome == byte_outcome::value)
-                    fed = rows && !count_number(scanner.rows, row_length)
-                              ? scan_end::row_fault
-                              : take_value(result.value, settings, counters, out);
+                if (result.outcome == byte_outcome::value) {
+                    if (rows && !count_number(scanner.rows, settings.line_length))
+                        fed = scan_end::row_fault;
+                    else
+                        fed = take_value(result.value, settings, counters, out);
+                }
             }
             scanner.state = scientific_state::idle;
             w.refill();
             if (fed != scan_end::more) return scan.position.leave(t + length + 1, fed);
         }
-        if (!lines_before(64)) return scan_end::row_fault;
+        if constexpr (rows) {
+            if (!count_line_ends_below(scanner.rows, settings.line_length, feeds, 64)) {
+                w.sync();
+                return scan_end::row_fault;
+            }
+        }
         sign_blocked_first = (m.letters >> last_gap) & 1;
         p += advance;
     }
