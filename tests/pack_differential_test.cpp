@@ -42,11 +42,13 @@
 // Each instruction set's marks of a window, compiled here in a region of its
 // own as the target units compile them.
 #define TALLY_TARGET word_kernels
+#include "portable/line_feed_marks.h"
 #include "portable/plain_marks.h"
 #undef TALLY_TARGET
 
 #if TALLY_HAS_SSE2
 #define TALLY_TARGET sse2_kernels
+#include "sse2/line_feed_marks.h"
 #include "sse2/plain_marks.h"
 #undef TALLY_TARGET
 #endif
@@ -54,10 +56,12 @@
 #if TALLY_HAS_AVX2
 #include "avx2_region_begin.h"
 #define TALLY_TARGET avx2_kernels
+#include "avx2/line_feed_marks.h"
 #include "avx2/plain_marks.h"
 #undef TALLY_TARGET
 namespace tally::avx2_kernels {
 chunk_marks marks_of(const char* p) { return mark_chunk(p); }
+std::uint64_t feeds_of(const char* p) { return line_feed_marks(p); }
 }  // namespace tally::avx2_kernels
 #include "avx2_region_end.h"
 #endif
@@ -428,13 +432,14 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
     struct kernel {
         const char* name;
         chunk_marks (*marks_of)(const char*);
+        std::uint64_t (*feeds_of)(const char*);
     };
-    std::vector<kernel> kernels{{"words", word_kernels::mark_chunk}};
+    std::vector<kernel> kernels{{"words", word_kernels::mark_chunk, word_kernels::line_feed_marks}};
 #if TALLY_HAS_SSE2
-    kernels.push_back({"sse2", sse2_kernels::mark_chunk});
+    kernels.push_back({"sse2", sse2_kernels::mark_chunk, sse2_kernels::line_feed_marks});
 #endif
 #if TALLY_HAS_AVX2
-    if (runs_vector_path(vector_path::avx2)) kernels.push_back({"avx2", avx2_kernels::marks_of});
+    if (runs_vector_path(vector_path::avx2)) kernels.push_back({"avx2", avx2_kernels::marks_of, avx2_kernels::feeds_of});
 #endif
     std::mt19937_64 random(7);
     const std::string alphabet = "0123456789../\n\r :-\x80\xff";
@@ -443,18 +448,21 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
         for (char& c : bytes)
             c = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[below(random, alphabet.size())];
         chunk_marks expected{0, 0, 0};
+        std::uint64_t expected_feeds = 0;
         for (std::size_t i = 0; i < chunk_size; ++i) {
             const char c = bytes[i];
             const std::uint64_t bit = std::uint64_t{1} << i;
             if ((c >= '0' && c <= '9') || c == '.') expected.numbers |= bit;
             if (c == '.') expected.points |= bit;
             if (c == '\n' || c == '\r') expected.line_ends |= bit;
+            if (c == '\n') expected_feeds |= bit;
         }
         for (const kernel& k : kernels) {
             const chunk_marks got = k.marks_of(bytes);
             EXPECT_EQ(got.numbers, expected.numbers) << k.name;
             EXPECT_EQ(got.points, expected.points) << k.name;
             EXPECT_EQ(got.line_ends, expected.line_ends) << k.name;
+            EXPECT_EQ(k.feeds_of(bytes), expected_feeds) << k.name;
         }
     }
 }
