@@ -32,7 +32,7 @@ scan_end scan_bytes(plain_block_scan& scan, const tool_settings& settings, run_c
         const byte_class c = class_of(*p);
         if (c != number_byte) {
             if (c != separator) scan.position.line_end_at(p);
-            if (rows && c == line_feed && !count_line_end(scanner.rows, settings.line_length))
+            if (rows && c == line_feed && !end_row(scanner.rows, settings.line_length))
                 return scan.position.leave(p + 1, scan_end::row_fault);
             ++p;
             continue;
@@ -47,7 +47,7 @@ scan_end scan_bytes(plain_block_scan& scan, const tool_settings& settings, run_c
             scanner.pending_length = length;
             break;
         }
-        if (rows && !count_number(scanner.rows, settings.line_length))
+        if (rows && !count_row_number(scanner.rows, settings.line_length))
             return scan.position.leave(run_end, scan_end::row_fault);
         const scan_end taken = take_number(p, length, settings, counters, out);
         if (taken != scan_end::more) [[unlikely]]
@@ -79,7 +79,7 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
         if (run_end == end) return scan.position.leave(end, scan_end::more);
         const std::size_t pending_length = scanner.pending_length;
         scanner.pending_length = 0;
-        if (rows && !count_number(scanner.rows, settings.line_length))
+        if (rows && !count_row_number(scanner.rows, settings.line_length))
             return scan.position.leave(run_end, scan_end::row_fault);
         const scan_end taken = take_number(scanner.pending, pending_length, settings, counters, out);
         if (taken != scan_end::more) return scan.position.leave(run_end, taken);
@@ -103,11 +103,11 @@ scan_end finish_input(number_scanner& scanner, const tool_settings& settings,
     if (scanner.pending_length != 0) {
         const std::size_t length = scanner.pending_length;
         scanner.pending_length = 0;
-        if (rows && !count_number(scanner.rows, settings.line_length)) return scan_end::row_fault;
+        if (rows && !count_row_number(scanner.rows, settings.line_length)) return scan_end::row_fault;
         const scan_end taken = take_number(scanner.pending, length, settings, counters, out);
         if (taken != scan_end::more) return taken;
     }
-    if (rows && !count_input_end(scanner.rows, settings.line_length)) return scan_end::row_fault;
+    if (rows && !end_last_row(scanner.rows, settings.line_length)) return scan_end::row_fault;
     return scan_end::more;
 }
 

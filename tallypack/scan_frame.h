@@ -84,6 +84,7 @@ struct row_count {
     std::int64_t fault_numbers = 0;
 };
 
+// Keeps the fault for the report; false, which the callers hand on.
 inline bool row_fault_at(row_count& rows, std::int64_t line, std::int64_t numbers) {
     rows.fault_line = line;
     rows.fault_numbers = numbers;
@@ -91,7 +92,7 @@ inline bool row_fault_at(row_count& rows, std::int64_t line, std::int64_t number
 }
 
 // A number just finished: false when it is one too many for its line.
-inline bool count_number(row_count& rows, std::int64_t length) {
+inline bool count_row_number(row_count& rows, std::int64_t length) {
     rows.numbers += 1;
     if (rows.numbers > length) [[unlikely]]
         return row_fault_at(rows, rows.lines_ended + 1, rows.numbers);
@@ -99,7 +100,7 @@ inline bool count_number(row_count& rows, std::int64_t length) {
 }
 
 // A line feed: false when the line it ends holds numbers, but fewer than N.
-inline bool count_line_end(row_count& rows, std::int64_t length) {
+inline bool end_row(row_count& rows, std::int64_t length) {
     const std::int64_t numbers = rows.numbers;
     rows.numbers = 0;
     rows.lines_ended += 1;
@@ -109,31 +110,31 @@ inline bool count_line_end(row_count& rows, std::int64_t length) {
 }
 
 // The end of the input ends a last line that has no line feed.
-inline bool count_input_end(row_count& rows, std::int64_t length) {
+inline bool end_last_row(row_count& rows, std::int64_t length) {
     if (rows.numbers != 0 && rows.numbers != length) return row_fault_at(rows, rows.lines_ended + 1, rows.numbers);
     return true;
 }
 
 // The line feeds of a window's marks below bit `to`, each the end of a
 // line, taken out of the marks: false at a row fault.
-inline bool count_line_ends_below(row_count& rows, std::int64_t length, std::uint64_t& feeds, unsigned to) {
+inline bool end_rows_below(row_count& rows, std::int64_t length, std::uint64_t& feeds, unsigned to) {
     for (std::uint64_t passed = feeds & low_bits(to); passed != 0; passed &= passed - 1) {
         feeds &= feeds - 1;
-        if (!count_line_end(rows, length)) return false;
+        if (!end_row(rows, length)) return false;
     }
     return true;
 }
 
-// The numbers and line feeds of a window of 64 bytes at once (counted with
-// the builtins: the std::popcount and std::countr_zero templates, if first
-// instantiated here, change GCC's register choices in the window loops
-// without -linelength that also use them). numbers marks
+// The numbers and line feeds of a window of 64 bytes at once: numbers marks
 // one byte of each number the window finishes, feeds the line feeds it
-// passes; a number is on a feed's line when its mark is below the feed's.
-// True, with the count moved past the window, when every line holds N; else
-// false with the count as it was, the fault's line and count set, and
-// fault_at the bit of the fault (the (N+1)-th number's mark, or the feed of
-// a short line): the numbers marked below it come before the fault.
+// passes, and a number is on a feed's line when its mark is below the
+// feed's. True, with the count moved past the window, when every line holds
+// N; else false with the count as it was, the fault's line and count set,
+// and fault_at the bit of the fault (the (N+1)-th number's mark, or the feed
+// of a short line): the numbers marked below it come before the fault.
+// The bits are counted with the builtins: the std::popcount and
+// std::countr_zero templates, if first instantiated here, change GCC's
+// register choices in the window loops without -linelength that use them.
 inline bool count_window_rows(row_count& rows, std::int64_t length, std::uint64_t numbers, std::uint64_t feeds,
                               unsigned& fault_at) {
     std::int64_t on_line = rows.numbers;

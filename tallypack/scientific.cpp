@@ -60,11 +60,11 @@ scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings
     // The end of the input finishes a number as a separator would.
     const scientific::byte_result result = scientific::feed_byte(scanner, ' ');
     if (result.outcome == scientific::byte_outcome::value) {
-        if (rows && !count_number(scanner.rows, settings.line_length)) return scan_end::row_fault;
+        if (rows && !count_row_number(scanner.rows, settings.line_length)) return scan_end::row_fault;
         const scan_end taken = take_value(result.value, settings, counters, out);
         if (taken != scan_end::more) return taken;
     }
-    if (rows && !count_input_end(scanner.rows, settings.line_length)) return scan_end::row_fault;
+    if (rows && !end_last_row(scanner.rows, settings.line_length)) return scan_end::row_fault;
     return scan_end::more;
 }
 

@@ -172,7 +172,7 @@ scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counter
     scientific_scanner& scanner = scan.scanner;
     // A line feed ends its line after the number it finishes, if any.
     const auto line_fault = [&](unsigned char c) {
-        return rows && c == '\n' && !count_line_end(scanner.rows, settings.line_length);
+        return rows && c == '\n' && !end_row(scanner.rows, settings.line_length);
     };
     for (; p < limit; ++p) {
         if (p >= clean_from && scanner.state == scientific_state::idle &&
@@ -187,7 +187,7 @@ scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counter
         }
         if (result.outcome == byte_outcome::too_long)
             return scan.position.leave(p + 1, scan_end::number_too_long, result.back);
-        if (rows && !count_number(scanner.rows, settings.line_length))
+        if (rows && !count_row_number(scanner.rows, settings.line_length))
             return scan.position.leave(p + 1, scan_end::row_fault);
         const scan_end taken = take_value(result.value, settings, counters, out);
         if (taken != scan_end::more) return scan.position.leave(p + 1, taken);

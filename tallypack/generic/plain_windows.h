@@ -91,7 +91,7 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
                 p = end;
                 return scan_end::more;
             }
-            if (rows && !count_number(scan.scanner.rows, w.settings.line_length)) {
+            if (rows && !count_row_number(scan.scanner.rows, w.settings.line_length)) {
                 w.sync();
                 return scan_end::row_fault;
             }

@@ -126,7 +126,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             const unsigned length = lowest_bit(ends) + 1 - start;
             const char* const t = p + start;
             if constexpr (rows) {
-                if (!count_line_ends_below(scanner.rows, settings.line_length, feeds, start)) {
+                if (!end_rows_below(scanner.rows, settings.line_length, feeds, start)) {
                     w.sync();
                     return scan_end::row_fault;
                 }
@@ -134,7 +134,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             double value;
             if (usual_token_value(t, length, m, start, value)) [[likely]] {
                 if constexpr (rows) {
-                    if (!count_number(scanner.rows, settings.line_length)) {
+                    if (!count_row_number(scanner.rows, settings.line_length)) {
                         w.sync();
                         return scan_end::row_fault;
                     }
@@ -161,7 +161,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             if (fed == scan_end::more) {
                 const byte_result result = feed_byte(scanner, ' ');
                 if (result.outcome == byte_outcome::value) {
-                    if (rows && !count_number(scanner.rows, settings.line_length))
+                    if (rows && !count_row_number(scanner.rows, settings.line_length))
                         fed = scan_end::row_fault;
                     else
                         fed = take_value(result.value, settings, counters, out);
@@ -172,7 +172,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             if (fed != scan_end::more) return scan.position.leave(t + length + 1, fed);
         }
         if constexpr (rows) {
-            if (!count_line_ends_below(scanner.rows, settings.line_length, feeds, 64)) {
+            if (!end_rows_below(scanner.rows, settings.line_length, feeds, 64)) {
                 w.sync();
                 return scan_end::row_fault;
             }
