@@ -46,7 +46,7 @@ inline char* copy_literal(char* p, const std::string& text) {
     return p + size;
 }
 
-// tallyout's own option entry, beside the frame's shared ones.
+// tallyout's own option entries, beside the frame's shared ones.
 bool set_format(tool_settings& settings, const char* value);
 constexpr option_entry format_option{"-format", option_value::text, "Error: -format flag with no format.", set_format};
 
