@@ -271,7 +271,7 @@ std::string random_rows_text(std::mt19937_64& random, std::int64_t length) {
     static const char* const separators[] = {",", " ", ", ", "\t", ";", " | "};
     std::string text;
     const std::size_t lines = 1 + below(random, length > 8 ? 40 : 200);
-    const std::uint64_t numbers_in_all = lines * static_cast<std::uint64_t>(length);
+    const std::size_t numbers_in_all = lines * static_cast<std::size_t>(length);
     for (std::size_t i = 0; i < lines; ++i) {
         if (random() % 16 == 0) {
             text += random() % 2 ? "\n" : "# a comment line\r\n";
