@@ -7,14 +7,14 @@ _tally_options() {
     tallyout)
       echo "-format -linelength -if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -jobs -version -help help" ;;
     *)
-      echo "-if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -silent -scientific -jobs -version -help help" ;;
+      echo "-if -of -single -double -half -bfloat16 -bigendian -littleendian -seek -count -linelength -silent -scientific -jobs -version -help help" ;;
   esac
 }
 
 _tally_takes_value() {
   case $1 in
-    -if | -of | -seek | -count | -jobs) return 0 ;;
-    -format | -linelength) [ "$2" = tallyout ] ;;
+    -if | -of | -seek | -count | -linelength | -jobs) return 0 ;;
+    -format) [ "$2" = tallyout ] ;;
     *) return 1 ;;
   esac
 }

@@ -13,7 +13,9 @@
 // against the look-ahead reader of the tests, the same three ways, the
 // blocks on each vector path the processor runs.
 // Its bit 32 asks for 2-byte records (binary16, or bfloat16 with bit 1),
-// bit 64 for big-endian ones.
+// bit 64 for big-endian ones. With its bit 128 the text is checked for
+// -linelength N, N from 1 to 8 in the top three bits of the -seek byte
+// (whose low five give the seek).
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
@@ -97,6 +99,8 @@ expected_scan scan_in_blocks(const std::string& text, const tool_settings& setti
     result.line = scanner.line;
     result.column = scanner.column;
     result.taken = counters.values_taken;
+    result.fault_line = scanner.rows.fault_line;
+    result.fault_numbers = scanner.rows.fault_numbers;
     return result;
 }
 
@@ -106,6 +110,14 @@ void expect_same(const expected_scan& got, const expected_scan& want, const char
     if (got.taken != want.taken) mismatch(how);
     if (want.end == scan_end::number_too_long && (got.line != want.line || got.column != want.column))
         mismatch(how);
+    if (want.end == scan_end::row_fault &&
+        (got.fault_line != want.fault_line || got.fault_numbers != want.fault_numbers))
+        mismatch(how);
+}
+
+std::string row_report(const expected_scan& want, const tool_settings& settings) {
+    return "Error: line " + std::to_string(want.fault_line) + " holds " + std::to_string(want.fault_numbers) +
+           " numbers, not " + std::to_string(settings.line_length) + ".\n";
 }
 
 // The whole loop over a stream of the text, with progress against the
@@ -114,13 +126,15 @@ void check_scanning_loop(const std::string& text, const tool_settings& settings,
     const scanner_feed::loop_run run = scanner_feed::run_loop(text, settings);
     if (!run.flushed) mismatch("flush");
     if (run.records != want.records) mismatch("loop records");
-    if (run.ended.has_value() != (want.end == scan_end::number_too_long)) mismatch("loop outcome");
+    const bool ends_early = want.end == scan_end::number_too_long || want.end == scan_end::row_fault;
+    if (run.ended.has_value() != ends_early) mismatch("loop outcome");
     if (run.ended && *run.ended != exit_failure) mismatch("loop status");
     if (run.counters.values_taken != want.taken) mismatch("loop values taken");
     std::string expected_errors = settings.silent ? "" : progress_lines(want.consumed, settings.input_size);
     if (want.end == scan_end::number_too_long)
         expected_errors += "Float too big - can not fit in buffer at line " + std::to_string(want.line) +
                            ", char " + std::to_string(want.column) + ".";
+    if (want.end == scan_end::row_fault) expected_errors += row_report(want, settings);
     if (run.errors != expected_errors) mismatch("loop progress lines and report");
 }
 
@@ -148,6 +162,9 @@ void check_scientific(const std::string& text, const tool_settings& settings,
                 mismatch(how);
             if (end != want.end || counters.values_taken != want.taken) mismatch(how);
             if (end == scan_end::number_too_long && (scanner.line != want.line || scanner.column != want.column))
+                mismatch(how);
+            if (end == scan_end::row_fault &&
+                (scanner.rows.fault_line != want.fault_line || scanner.rows.fault_numbers != want.fault_numbers))
                 mismatch(how);
         }
     }
@@ -186,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.seek = flags & 2 ? seek % 32 : -1;
     settings.count = flags & 4 ? count % 32 : -1;
     settings.silent = (flags & 8) != 0;
+    if (flags & 128) settings.line_length = 1 + (seek >> 5);
     // From a sixteenth of the text's length to sixteen times it, so that
     // progress lines fall due often and cut the loop's segments anywhere.
     settings.input_size = 1 + static_cast<std::int64_t>(text.size() * (size_factor + 1) / 16);

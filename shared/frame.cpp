@@ -286,6 +286,11 @@ bool set_count(tool_settings& settings, const char* value) {
     return true;
 }
 
+bool set_line_length(tool_settings& settings, const char* value) {
+    settings.line_length = parse_numeric_value(value);
+    return true;
+}
+
 // An earlier input or output replaced by a later option is left open: it is
 // released when the process ends.
 bool open_input(tool_settings& settings, const char* file_name) {

@@ -47,6 +47,8 @@ struct tool_settings {
     std::int64_t seek = -1;  // any negative value means off
     std::int64_t count = -1;
     const char* format = "%f ";
+    // tallyout: a line feed after every line_length values; tallypack:
+    // every line that holds numbers holds line_length of them. 0 or less: off.
     std::int64_t line_length = -1;
     bool scientific = false;  // tallypack: signs, exponents, inf and nan
     std::int64_t jobs = 1;    // threads asked for by "-jobs"; 1 or less: one
@@ -147,6 +149,7 @@ bool open_input(tool_settings& settings, const char* file_name);
 bool open_output(tool_settings& settings, const char* file_name);
 bool set_seek(tool_settings& settings, const char* value);
 bool set_count(tool_settings& settings, const char* value);
+bool set_line_length(tool_settings& settings, const char* value);
 
 // The entries both tools' option tables hold.
 constexpr option_entry single_option{"-single", option_value::none, "", set_float32};
@@ -162,6 +165,9 @@ constexpr option_entry half_option{"-half", option_value::none, "", set_float16}
 constexpr option_entry bfloat16_option{"-bfloat16", option_value::none, "", set_bfloat16};
 constexpr option_entry big_endian_option{"-bigendian", option_value::none, "", set_big_endian};
 constexpr option_entry little_endian_option{"-littleendian", option_value::none, "", set_little_endian};
+// tallyout's line breaks, and tallypack's numbers a line.
+constexpr option_entry line_length_option{"-linelength", option_value::number,
+                                          "Error: -linelength flag with no linelength.", set_line_length};
 
 // ---- Value window and progress --------------------------------------------
 

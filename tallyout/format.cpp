@@ -116,11 +116,6 @@ bool set_format(tool_settings& settings, const char* value) {
     return true;
 }
 
-bool set_line_length(tool_settings& settings, const char* value) {
-    settings.line_length = parse_numeric_value(value);
-    return true;
-}
-
 bool check_format_template(std::string_view text, format_template& parsed) {
     parsed = format_template{};
     parsed.whole.assign(text);

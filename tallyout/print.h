@@ -61,11 +61,7 @@ inline bool line_end_due(std::int64_t& left, std::int64_t line_length) {
 
 // tallyout's own option entries, beside the frame's shared ones.
 bool set_format(tool_settings& settings, const char* value);
-bool set_line_length(tool_settings& settings, const char* value);
 constexpr option_entry format_option{"-format", option_value::text, "Error: -format flag with no format.", set_format};
-constexpr option_entry line_length_option{"-linelength", option_value::number,
-                                          "Error: -linelength flag with no linelength.",
-                                          set_line_length};
 
 // Accepts literal text, %% and at most one conversion of f, F, e, E, g, G,
 // a or A with optional flags (- + space # 0), decimal width, precision and

@@ -37,6 +37,12 @@ struct pack_entry_points {
     // ---- -scientific -------------------------------------------------------
     scientific_window_loop scientific_windows_float32;
     scientific_window_loop scientific_windows_float64;
+
+    // ---- Both, counting the numbers of each line for -linelength ------------
+    plain_window_loop plain_rows_float32;
+    plain_window_loop plain_rows_float64;
+    scientific_window_loop scientific_rows_float32;
+    scientific_window_loop scientific_rows_float64;
 };
 
 // The row of a path; the portable row for a path the build does not hold.

@@ -11,10 +11,13 @@ using namespace tally;
 constexpr option_entry scientific_option{"-scientific", option_value::none, "", set_scientific};
 
 // Tried in this order on each argument, after the help and version forms.
+// The options added to the first ones come after them: -jobs, -half and
+// -bfloat16, -bigendian and -littleendian, then -linelength.
 constexpr option_entry pack_options[] = {
     single_option, double_option, silent_option, scientific_option,
     input_option,  output_option, seek_option,   count_option,
     half_option,   bfloat16_option, big_endian_option, little_endian_option,
+    line_length_option,
     jobs_option,
 };
 
@@ -33,6 +36,7 @@ constexpr std::string_view pack_usage =
 constexpr std::string_view pack_more_options[] = {
     "  -silent          no progress lines and no summary",
     "  -scientific      read signs, exponents, inf and nan: -1.5, 6.02e23",
+    "  -linelength N    every line that holds numbers holds N of them",
     "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)",
     "  -bigendian       records in big-endian byte order (-littleendian)",
     "  -jobs N          N threads; 0: one per processor",

@@ -15,6 +15,7 @@ template <typename scanner_type>
 int end_early(const tool_settings& settings, output_buffer& out, scan_end end,
               const scanner_type& scanner) {
     if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
+    if (end == scan_end::row_fault) report_row_fault(scanner.rows, settings.line_length);
     if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
     return exit_failure;
 }
@@ -51,7 +52,7 @@ run_end pack_with(const tool_settings& settings, run_counters& counters, output_
         if (got.size < block.size() && !flush_output(out)) return report_write_error(settings);
     }
     const scan_end last = finish_input(scanner, settings, counters, out);
-    if (last == scan_end::write_failed) return end_early(settings, out, last, scanner);
+    if (last == scan_end::write_failed || last == scan_end::row_fault) return end_early(settings, out, last, scanner);
     return std::nullopt;
 }
 

@@ -268,6 +268,9 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
 bool pack_text_jobs(const tool_settings& settings, run_counters& counters, output_buffer& out, run_end& ended) {
     const int threads = thread_count(settings.jobs);
     if (threads <= 1) return false;
+    // The row check counts the numbers of each line over the whole text,
+    // which the pieces, scanned apart, cannot see: one thread takes it.
+    if (settings.line_length > 0) return false;
     if (settings.scientific) return pack_with_pieces<scientific_scanner>(settings, counters, out, threads, ended);
     return pack_with_pieces<number_scanner>(settings, counters, out, threads, ended);
 }

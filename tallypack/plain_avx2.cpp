@@ -21,6 +21,7 @@
 #include "avx2_region_begin.h"
 #define TALLY_TARGET avx2
 #include "avx2/batch.h"
+#include "avx2/line_feed_marks.h"
 #include "avx2/plain_marks.h"
 #include "generic/plain_windows.h"
 #include "generic/batch_windows.h"
@@ -29,12 +30,12 @@ namespace tally::avx2 {
 
 scan_end plain_windows_float32(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                                output_buffer& out, const char* p, const char*& resume) {
-    return scan_plain_windows_batched<precision::float32>(scan, settings, counters, out, p, resume);
+    return scan_plain_windows_batched<precision::float32, false>(scan, settings, counters, out, p, resume);
 }
 
 scan_end plain_windows_float64(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                                output_buffer& out, const char* p, const char*& resume) {
-    return scan_plain_windows_batched<precision::float64>(scan, settings, counters, out, p, resume);
+    return scan_plain_windows_batched<precision::float64, false>(scan, settings, counters, out, p, resume);
 }
 
 }  // namespace tally::avx2

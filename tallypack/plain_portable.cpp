@@ -17,8 +17,10 @@
 
 #define TALLY_TARGET portable
 #if TALLY_HAS_SSE2
+#include "sse2/line_feed_marks.h"
 #include "sse2/plain_marks.h"
 #else
+#include "portable/line_feed_marks.h"
 #include "portable/plain_marks.h"
 #endif
 #include "generic/plain_windows.h"
@@ -28,12 +30,12 @@ namespace tally::portable {
 
 scan_end plain_windows_float32(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                                output_buffer& out, const char* p, const char*& resume) {
-    return scan_plain_windows<precision::float32>(scan, settings, counters, out, p, resume);
+    return scan_plain_windows<precision::float32, false>(scan, settings, counters, out, p, resume);
 }
 
 scan_end plain_windows_float64(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                                output_buffer& out, const char* p, const char*& resume) {
-    return scan_plain_windows<precision::float64>(scan, settings, counters, out, p, resume);
+    return scan_plain_windows<precision::float64, false>(scan, settings, counters, out, p, resume);
 }
 
 }  // namespace tally::portable

@@ -19,9 +19,11 @@ namespace tally {
 
 namespace {
 
-// The byte-by-byte scan, for what is left of a block after the windows.
+// The byte-by-byte scan, for what is left of a block after the windows,
+// with the numbers of each line counted for -linelength (rows) or not.
 // Starts at p, a byte that does not continue a number; returns at the end
 // of the block or of the run.
+template <bool rows>
 scan_end scan_bytes(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                     output_buffer& out, const char* p) {
     number_scanner& scanner = scan.scanner;
@@ -30,6 +32,8 @@ scan_end scan_bytes(plain_block_scan& scan, const tool_settings& settings, run_c
         const byte_class c = class_of(*p);
         if (c != number_byte) {
             if (c != separator) scan.position.line_end_at(p);
+            if (rows && c == line_feed && !end_row(scanner.rows, settings.line_length))
+                return scan.position.leave(p + 1, scan_end::row_fault);
             ++p;
             continue;
         }
@@ -43,6 +47,8 @@ scan_end scan_bytes(plain_block_scan& scan, const tool_settings& settings, run_c
             scanner.pending_length = length;
             break;
         }
+        if (rows && !count_row_number(scanner.rows, settings.line_length))
+            return scan.position.leave(run_end, scan_end::row_fault);
         const scan_end taken = take_number(p, length, settings, counters, out);
         if (taken != scan_end::more) [[unlikely]]
             return scan.position.leave(run_end, taken);
@@ -58,6 +64,7 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
                     const char* end) {
     // An empty block may come as two null pointers, which memcpy must not get.
     if (begin == end) return scan_end::more;
+    const bool rows = settings.line_length > 0;
     plain_block_scan scan{scanner, end, position_at(scanner, begin)};
     const char* p = begin;
     if (scanner.pending_length != 0) {
@@ -72,28 +79,41 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
         if (run_end == end) return scan.position.leave(end, scan_end::more);
         const std::size_t pending_length = scanner.pending_length;
         scanner.pending_length = 0;
+        if (rows && !count_row_number(scanner.rows, settings.line_length))
+            return scan.position.leave(run_end, scan_end::row_fault);
         const scan_end taken = take_number(scanner.pending, pending_length, settings, counters, out);
         if (taken != scan_end::more) return scan.position.leave(run_end, taken);
         p = run_end;
     }
 
     // The windows write little-endian binary32 and binary64 records only.
-    if (!vector_loops_take_records(settings)) return scan_bytes(scan, settings, counters, out, p);
-    const pack_entry_points& row = pack_entry_points_for(scanner.path);
-    const plain_window_loop windows =
-        settings.precision == precision::float32 ? row.plain_windows_float32 : row.plain_windows_float64;
+    if (!vector_loops_take_records(settings)) {
+        if (rows) return scan_bytes<true>(scan, settings, counters, out, p);
+        return scan_bytes<false>(scan, settings, counters, out, p);
+    }
+    const pack_entry_points& entry = pack_entry_points_for(scanner.path);
+    const bool float32 = settings.precision == precision::float32;
+    const plain_window_loop windows = rows ? (float32 ? entry.plain_rows_float32 : entry.plain_rows_float64)
+                                           : (float32 ? entry.plain_windows_float32 : entry.plain_windows_float64);
     const char* resume = p;  // where the byte scan takes over
     const scan_end scanned = windows(scan, settings, counters, out, p, resume);
     if (scanned != scan_end::more) return scanned;
-    return scan_bytes(scan, settings, counters, out, resume);
+    if (rows) return scan_bytes<true>(scan, settings, counters, out, resume);
+    return scan_bytes<false>(scan, settings, counters, out, resume);
 }
 
 scan_end finish_input(number_scanner& scanner, const tool_settings& settings,
                       run_counters& counters, output_buffer& out) {
-    if (scanner.pending_length == 0) return scan_end::more;
-    const std::size_t length = scanner.pending_length;
-    scanner.pending_length = 0;
-    return take_number(scanner.pending, length, settings, counters, out);
+    const bool rows = settings.line_length > 0;
+    if (scanner.pending_length != 0) {
+        const std::size_t length = scanner.pending_length;
+        scanner.pending_length = 0;
+        if (rows && !count_row_number(scanner.rows, settings.line_length)) return scan_end::row_fault;
+        const scan_end taken = take_number(scanner.pending, length, settings, counters, out);
+        if (taken != scan_end::more) return taken;
+    }
+    if (rows && !end_last_row(scanner.rows, settings.line_length)) return scan_end::row_fault;
+    return scan_end::more;
 }
 
 }  // namespace tally

@@ -22,6 +22,8 @@ struct number_scanner {
     std::int64_t column = 0;
     // The vector instructions the scan uses; the tests set each in turn.
     vector_path path = chosen_vector_path();
+    // The numbers of the current line, for -linelength.
+    row_count rows;
 };
 
 // Scans bytes that follow those of earlier calls. Numbers are finished by the
@@ -30,7 +32,8 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
                     run_counters& counters, output_buffer& out, const char* begin,
                     const char* end);
 
-// Finishes a number still pending when the input ends.
+// Finishes a number still pending when the input ends, and with
+// -linelength, the last line.
 scan_end finish_input(number_scanner& scanner, const tool_settings& settings,
                       run_counters& counters, output_buffer& out);
 

@@ -1,6 +1,7 @@
 // What both of tallypack's scanners (the default one and that of
 // -scientific) share: how a scan ends, where it stands for the over-long
-// number report, and the output of a window scan.
+// number report, the count of numbers a line for -linelength, and the
+// output of a window scan.
 #pragma once
 
 #include <algorithm>
@@ -19,7 +20,7 @@ constexpr std::size_t max_number_length = 255;
 // each mask stands for byte i of the chunk.
 constexpr std::size_t chunk_size = 64;
 
-enum class scan_end { more, stop, number_too_long, write_failed };
+enum class scan_end { more, stop, number_too_long, write_failed, row_fault };
 
 // Where the scan of one block stands, for the over-long number report of
 // either scanner. The position is kept as the offset (from the block's first
@@ -64,6 +65,109 @@ block_position position_at(scanner_type& scanner, const char* begin) {
 
 // Prints the over-long number report for a scanner's line and column.
 void report_number_too_long(std::int64_t line, std::int64_t column);
+
+// ---- Rows of -linelength ----------------------------------------------------
+
+// The numbers of the current line, for "-linelength N" (N of 1 or more):
+// every line that holds a number must hold exactly N. A line is the bytes up
+// to and with a line feed, or those after the last one. A number belongs to
+// the line of its bytes, none of which is a line feed, and is counted when
+// it is finished, before the value window sees it, so that a row fault comes
+// before a -count stop on the same number. The lines are counted here, apart
+// from the report position, as each scanner counts those in bulk.
+struct row_count {
+    std::int64_t numbers = 0;      // on the current line so far
+    std::int64_t lines_ended = 0;  // line feeds so far
+    // The line that did not hold N numbers, counted from 1, and how many it
+    // holds (N + 1 when found at its (N+1)-th number).
+    std::int64_t fault_line = 0;
+    std::int64_t fault_numbers = 0;
+};
+
+// Keeps the fault for the report; false, which the callers hand on.
+inline bool row_fault_at(row_count& rows, std::int64_t line, std::int64_t numbers) {
+    rows.fault_line = line;
+    rows.fault_numbers = numbers;
+    return false;
+}
+
+// A number just finished: false when it is one too many for its line.
+inline bool count_row_number(row_count& rows, std::int64_t length) {
+    rows.numbers += 1;
+    if (rows.numbers > length) [[unlikely]]
+        return row_fault_at(rows, rows.lines_ended + 1, rows.numbers);
+    return true;
+}
+
+// A line feed: false when the line it ends holds numbers, but fewer than N.
+inline bool end_row(row_count& rows, std::int64_t length) {
+    const std::int64_t numbers = rows.numbers;
+    rows.numbers = 0;
+    rows.lines_ended += 1;
+    if (numbers != 0 && numbers != length) [[unlikely]]
+        return row_fault_at(rows, rows.lines_ended, numbers);
+    return true;
+}
+
+// The end of the input ends a last line that has no line feed.
+inline bool end_last_row(row_count& rows, std::int64_t length) {
+    if (rows.numbers != 0 && rows.numbers != length) return row_fault_at(rows, rows.lines_ended + 1, rows.numbers);
+    return true;
+}
+
+// The line feeds of a window's marks below bit `to`, each the end of a
+// line, taken out of the marks: false at a row fault.
+inline bool end_rows_below(row_count& rows, std::int64_t length, std::uint64_t& feeds, unsigned to) {
+    for (std::uint64_t passed = feeds & low_bits(to); passed != 0; passed &= passed - 1) {
+        feeds &= feeds - 1;
+        if (!end_row(rows, length)) return false;
+    }
+    return true;
+}
+
+// The numbers and line feeds of a window of 64 bytes at once: numbers marks
+// one byte of each number the window finishes, feeds the line feeds it
+// passes, and a number is on a feed's line when its mark is below the
+// feed's. True, with the count moved past the window, when every line holds
+// N; else false with the count as it was, the fault's line and count set,
+// and fault_at the bit of the fault (the (N+1)-th number's mark, or the feed
+// of a short line): the numbers marked below it come before the fault.
+// The bits are counted with the builtins: the std::popcount and
+// std::countr_zero templates, if first instantiated here, change GCC's
+// register choices in the window loops without -linelength that use them.
+inline bool count_window_rows(row_count& rows, std::int64_t length, std::uint64_t numbers, std::uint64_t feeds,
+                              unsigned& fault_at) {
+    std::int64_t on_line = rows.numbers;
+    std::int64_t lines = rows.lines_ended;
+    for (; feeds != 0; feeds &= feeds - 1) {
+        const std::uint64_t before = numbers & (feeds ^ (feeds - 1));  // up to this feed
+        numbers ^= before;
+        const std::int64_t held = on_line + __builtin_popcountll(before);
+        if (held != length && held != 0) [[unlikely]] {
+            if (held < length) {
+                fault_at = lowest_bit(feeds);
+                return row_fault_at(rows, lines + 1, held);
+            }
+            numbers = before;
+            break;
+        }
+        on_line = 0;
+        lines += 1;
+    }
+    const std::int64_t held = on_line + __builtin_popcountll(numbers);
+    if (held > length) [[unlikely]] {
+        // The (N+1)-th: the mark after the N - on_line first ones.
+        for (std::int64_t k = on_line; k < length; ++k) numbers &= numbers - 1;
+        fault_at = lowest_bit(numbers);
+        return row_fault_at(rows, lines + 1, length + 1);
+    }
+    rows.numbers = held;
+    rows.lines_ended = lines;
+    return true;
+}
+
+// Prints the row fault of a run with "-linelength length".
+void report_row_fault(const row_count& rows, std::int64_t length);
 
 // A value through the window and, if taken, to the output as the record
 // that encode (char* record, returning its size) writes.

@@ -19,34 +19,54 @@ bool set_scientific(tool_settings& settings, const char*) {
     return true;
 }
 
-scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
-                    run_counters& counters, output_buffer& out, const char* begin,
-                    const char* end) {
+namespace {
+
+// The scan of a block, with the numbers of each line counted for
+// -linelength (rows) or not.
+template <bool rows>
+scan_end scan_block_with(scientific_scanner& scanner, const tool_settings& settings, run_counters& counters,
+                         output_buffer& out, const char* begin, const char* end) {
     scientific::block_scan scan{scanner, position_at(scanner, begin)};
     const char* p = begin;
     // Up to where the window scan can take over, then windows, then the
     // rest of the block byte by byte.
-    scan_end scanned = scientific::feed_bytes(scan, settings, counters, out, p, end, begin);
+    scan_end scanned = scientific::feed_bytes<rows>(scan, settings, counters, out, p, end, begin);
     if (scanned != scan_end::more) return scanned;
     // The windows write little-endian binary32 and binary64 records only.
     if (static_cast<std::size_t>(end - p) >= chunk_size + 32 && vector_loops_take_records(settings)) {
-        const pack_entry_points& row = pack_entry_points_for(scanner.path);
-        const auto windows = settings.precision == precision::float32 ? row.scientific_windows_float32
-                                                                      : row.scientific_windows_float64;
+        const pack_entry_points& entry = pack_entry_points_for(scanner.path);
+        const bool float32 = settings.precision == precision::float32;
+        const auto windows = rows ? (float32 ? entry.scientific_rows_float32 : entry.scientific_rows_float64)
+                                  : (float32 ? entry.scientific_windows_float32 : entry.scientific_windows_float64);
         scanned = windows(scan, settings, counters, out, p, end);
         if (scanned != scan_end::more) return scanned;
     }
-    scanned = scientific::feed_bytes(scan, settings, counters, out, p, end, end);
+    scanned = scientific::feed_bytes<rows>(scan, settings, counters, out, p, end, end);
     if (scanned != scan_end::more) return scanned;
     return scan.position.leave(end, scan_end::more);
 }
 
+}  // namespace
+
+scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
+                    run_counters& counters, output_buffer& out, const char* begin,
+                    const char* end) {
+    if (settings.line_length > 0) return scan_block_with<true>(scanner, settings, counters, out, begin, end);
+    return scan_block_with<false>(scanner, settings, counters, out, begin, end);
+}
+
 scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings,
                       run_counters& counters, output_buffer& out) {
+    const bool rows = settings.line_length > 0;
     // The end of the input finishes a number as a separator would.
     const scientific::byte_result result = scientific::feed_byte(scanner, ' ');
-    if (result.outcome != scientific::byte_outcome::value) return scan_end::more;
-    return take_value(result.value, settings, counters, out);
+    if (result.outcome == scientific::byte_outcome::value) {
+        if (rows && !count_row_number(scanner.rows, settings.line_length)) return scan_end::row_fault;
+        const scan_end taken = take_value(result.value, settings, counters, out);
+        if (taken != scan_end::more) return taken;
+    }
+    if (rows && !end_last_row(scanner.rows, settings.line_length)) return scan_end::row_fault;
+    return scan_end::more;
 }
 
 }  // namespace tally

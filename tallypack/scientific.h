@@ -48,6 +48,8 @@ struct scientific_scanner {
     // The vector instructions the window scan uses: the widest the
     // processor runs unless narrowed, and set by the tests to run each.
     vector_path path = chosen_vector_path();
+    // The numbers of the current line, for -linelength.
+    row_count rows;
 };
 
 // Scans bytes that follow those of earlier calls. A number is finished only
@@ -56,7 +58,8 @@ scan_end scan_block(scientific_scanner& scanner, const tool_settings& settings,
                     run_counters& counters, output_buffer& out, const char* begin,
                     const char* end);
 
-// Finishes a number still pending when the input ends.
+// Finishes a number still pending when the input ends, and with
+// -linelength, the last line.
 scan_end finish_input(scientific_scanner& scanner, const tool_settings& settings,
                       run_counters& counters, output_buffer& out);
 

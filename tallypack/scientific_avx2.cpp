@@ -28,6 +28,7 @@
 
 #include "avx2/exponent_fields.h"
 #include "avx2/line_ends.h"
+#include "avx2/line_feed_marks.h"
 #include "avx2/mantissa_fields.h"
 #include "avx2/token_marks.h"
 #include "avx2/zero_marks.h"
@@ -42,13 +43,13 @@ namespace tally::scientific::avx2 {
 [[gnu::flatten]] scan_end windows_to_float32(block_scan& scan, const tool_settings& settings,
                                              run_counters& counters, output_buffer& out, const char*& p,
                                              const char* end) {
-    return scan_windows<precision::float32>(scan, settings, counters, out, p, end);
+    return scan_windows<precision::float32, false>(scan, settings, counters, out, p, end);
 }
 
 [[gnu::flatten]] scan_end windows_to_float64(block_scan& scan, const tool_settings& settings,
                                              run_counters& counters, output_buffer& out, const char*& p,
                                              const char* end) {
-    return scan_windows<precision::float64>(scan, settings, counters, out, p, end);
+    return scan_windows<precision::float64, false>(scan, settings, counters, out, p, end);
 }
 
 }  // namespace tally::scientific::avx2

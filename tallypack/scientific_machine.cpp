@@ -166,9 +166,14 @@ inline void append(scientific_scanner& s, unsigned char c) { s.text[s.length++] 
     return result;
 }
 
+template <bool rows>
 scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters, output_buffer& out,
                     const char*& p, const char* limit, const char* clean_from) {
     scientific_scanner& scanner = scan.scanner;
+    // A line feed ends its line after the number it finishes, if any.
+    const auto line_fault = [&](unsigned char c) {
+        return rows && c == '\n' && !end_row(scanner.rows, settings.line_length);
+    };
     for (; p < limit; ++p) {
         if (p >= clean_from && scanner.state == scientific_state::idle &&
             !(flags_of(scanner.previous) & token_flags))
@@ -176,14 +181,24 @@ scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counter
         const auto c = static_cast<unsigned char>(*p);
         if (flags_of(c) & (line_feed_flag | carriage_return_flag)) scan.position.line_end_at(p);
         const byte_result result = feed_byte(scanner, c);
-        if (result.outcome == byte_outcome::more) [[likely]]
+        if (result.outcome == byte_outcome::more) [[likely]] {
+            if (line_fault(c)) return scan.position.leave(p + 1, scan_end::row_fault);
             continue;
+        }
         if (result.outcome == byte_outcome::too_long)
             return scan.position.leave(p + 1, scan_end::number_too_long, result.back);
+        if (rows && !count_row_number(scanner.rows, settings.line_length))
+            return scan.position.leave(p + 1, scan_end::row_fault);
         const scan_end taken = take_value(result.value, settings, counters, out);
         if (taken != scan_end::more) return scan.position.leave(p + 1, taken);
+        if (line_fault(c)) return scan.position.leave(p + 1, scan_end::row_fault);
     }
     return scan_end::more;
 }
+
+template scan_end feed_bytes<false>(block_scan&, const tool_settings&, run_counters&, output_buffer&, const char*&,
+                                    const char*, const char*);
+template scan_end feed_bytes<true>(block_scan&, const tool_settings&, run_counters&, output_buffer&, const char*&,
+                                   const char*, const char*);
 
 }  // namespace tally::scientific

@@ -34,8 +34,9 @@ struct block_scan {
 // Feeds the bytes from p on through the scanner, up to limit, or, when
 // clean_from is before limit, up to the first byte at or after clean_from
 // before which nothing is in progress and the byte before cannot continue
-// a number (where the window scan may take over). Leaves p at the first byte
-// not fed.
+// a number (where the window scan may take over). With rows, the numbers of
+// each line are counted for -linelength. Leaves p at the first byte not fed.
+template <bool rows>
 scan_end feed_bytes(block_scan& scan, const tool_settings& settings, run_counters& counters,
                     output_buffer& out, const char*& p, const char* limit, const char* clean_from);
 

@@ -28,12 +28,14 @@
 #if TALLY_HAS_SSE2
 #include "sse2/exponent_fields.h"
 #include "sse2/line_ends.h"
+#include "sse2/line_feed_marks.h"
 #include "sse2/mantissa_fields.h"
 #include "sse2/token_marks.h"
 #include "sse2/zero_marks.h"
 #else
 #include "portable/exponent_fields.h"
 #include "portable/line_ends.h"
+#include "portable/line_feed_marks.h"
 #include "portable/mantissa_fields.h"
 #include "portable/token_marks.h"
 #include "portable/zero_marks.h"
@@ -46,12 +48,12 @@ namespace tally::scientific::portable {
 
 scan_end windows_to_float32(block_scan& scan, const tool_settings& settings, run_counters& counters,
                             output_buffer& out, const char*& p, const char* end) {
-    return scan_windows<precision::float32>(scan, settings, counters, out, p, end);
+    return scan_windows<precision::float32, false>(scan, settings, counters, out, p, end);
 }
 
 scan_end windows_to_float64(block_scan& scan, const tool_settings& settings, run_counters& counters,
                             output_buffer& out, const char*& p, const char* end) {
-    return scan_windows<precision::float64>(scan, settings, counters, out, p, end);
+    return scan_windows<precision::float64, false>(scan, settings, counters, out, p, end);
 }
 
 }  // namespace tally::scientific::portable

@@ -42,11 +42,13 @@
 // Each instruction set's marks of a window, compiled here in a region of its
 // own as the target units compile them.
 #define TALLY_TARGET word_kernels
+#include "portable/line_feed_marks.h"
 #include "portable/plain_marks.h"
 #undef TALLY_TARGET
 
 #if TALLY_HAS_SSE2
 #define TALLY_TARGET sse2_kernels
+#include "sse2/line_feed_marks.h"
 #include "sse2/plain_marks.h"
 #undef TALLY_TARGET
 #endif
@@ -54,10 +56,12 @@
 #if TALLY_HAS_AVX2
 #include "avx2_region_begin.h"
 #define TALLY_TARGET avx2_kernels
+#include "avx2/line_feed_marks.h"
 #include "avx2/plain_marks.h"
 #undef TALLY_TARGET
 namespace tally::avx2_kernels {
 chunk_marks marks_of(const char* p) { return mark_chunk(p); }
+std::uint64_t feeds_of(const char* p) { return line_feed_marks(p); }
 }  // namespace tally::avx2_kernels
 #include "avx2_region_end.h"
 #endif
@@ -428,13 +432,14 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
     struct kernel {
         const char* name;
         chunk_marks (*marks_of)(const char*);
+        std::uint64_t (*feeds_of)(const char*);
     };
-    std::vector<kernel> kernels{{"words", word_kernels::mark_chunk}};
+    std::vector<kernel> kernels{{"words", word_kernels::mark_chunk, word_kernels::line_feed_marks}};
 #if TALLY_HAS_SSE2
-    kernels.push_back({"sse2", sse2_kernels::mark_chunk});
+    kernels.push_back({"sse2", sse2_kernels::mark_chunk, sse2_kernels::line_feed_marks});
 #endif
 #if TALLY_HAS_AVX2
-    if (runs_vector_path(vector_path::avx2)) kernels.push_back({"avx2", avx2_kernels::marks_of});
+    if (runs_vector_path(vector_path::avx2)) kernels.push_back({"avx2", avx2_kernels::marks_of, avx2_kernels::feeds_of});
 #endif
     std::mt19937_64 random(7);
     const std::string alphabet = "0123456789../\n\r :-\x80\xff";
@@ -443,18 +448,21 @@ TEST(mark_chunk, marks_exactly_the_bytes) {
         for (char& c : bytes)
             c = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[below(random, alphabet.size())];
         chunk_marks expected{0, 0, 0};
+        std::uint64_t expected_feeds = 0;
         for (std::size_t i = 0; i < chunk_size; ++i) {
             const char c = bytes[i];
             const std::uint64_t bit = std::uint64_t{1} << i;
             if ((c >= '0' && c <= '9') || c == '.') expected.numbers |= bit;
             if (c == '.') expected.points |= bit;
             if (c == '\n' || c == '\r') expected.line_ends |= bit;
+            if (c == '\n') expected_feeds |= bit;
         }
         for (const kernel& k : kernels) {
             const chunk_marks got = k.marks_of(bytes);
             EXPECT_EQ(got.numbers, expected.numbers) << k.name;
             EXPECT_EQ(got.points, expected.points) << k.name;
             EXPECT_EQ(got.line_ends, expected.line_ends) << k.name;
+            EXPECT_EQ(k.feeds_of(bytes), expected_feeds) << k.name;
         }
     }
 }
@@ -490,6 +498,8 @@ scan_model::scan_result real_scan(const std::string& text, const tool_settings& 
     o.column = scanner.column;
     o.taken = counters.values_taken;
     o.written = counters.values_written;
+    o.fault_line = scanner.rows.fault_line;
+    o.fault_numbers = scanner.rows.fault_numbers;
     std::rewind(file);
     char chunk[4096];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) o.records.append(chunk, got);
@@ -558,6 +568,72 @@ constexpr record_format other_formats[] = {
     {precision::float32, byte_order::big},    {precision::float64, byte_order::big},
 };
 
+// Texts of rows for -linelength: lines of `length` numbers (runs as
+// make_text draws them, now and then one of 64 bytes or more) between
+// separators, ended by a line feed or a carriage return and a line feed,
+// among blank lines and lines of words; about one line in as many as there
+// are holds a number more or fewer, so that a fault falls anywhere, or
+// nowhere, and some texts end without a line feed.
+std::string make_rows_text(std::mt19937_64& random, std::int64_t length) {
+    static const char* const separators[] = {" ", ",", ", ", "\t", "-", " x=", ";"};
+    std::string text;
+    const bool plain = random() % 2 == 0;
+    const std::size_t lines = 1 + below(random, length > 8 ? 60 : 300);
+    for (std::size_t i = 0; i < lines; ++i) {
+        switch (random() % 16) {
+        case 0:
+            text += random() % 2 ? "\n" : "  \r\n";
+            continue;
+        case 1:
+            text += "words, only words\n";
+            continue;
+        default:
+            break;
+        }
+        std::int64_t numbers = length;
+        if (below(random, lines) == 0) numbers += random() % 2 ? 1 : -1;
+        for (std::int64_t k = 0; k < numbers; ++k) {
+            if (k != 0 || random() % 4 == 0) text += separators[below(random, std::size(separators))];
+            text += random() % 40 == 0 ? std::string(64 + below(random, 192), '7')
+                                       : make_run(random, 1 + below(random, plain ? 23 : 30), plain);
+        }
+        if (random() % 8 == 0) text += ' ';
+        text += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 4 == 0 && !text.empty()) text.pop_back();
+    return text;
+}
+
+// The real scan in random blocks against the model, on every vector path.
+void expect_scan_matches_the_model(const std::string& text, const tool_settings& settings,
+                                   std::mt19937_64& random, const std::string& where) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t n = below(random, 4); n > 0; --n) cuts.push_back(below(random, text.size() + 1));
+    const std::size_t buffer_sizes[] = {8, 24, 64, 1000, 1 << 16};
+    const std::size_t buffer_size = buffer_sizes[below(random, 5)];
+
+    const scan_model::scan_result expected = scan_model::scan_text(text, settings);
+    for (const vector_path path : runnable_paths()) {
+        const scan_model::scan_result got = real_scan(text, settings, cuts, buffer_size, path);
+        // Where a stopped scan leaves its position is not used; compare
+        // it only for scans that ran to their end or to a report.
+        const bool positions = expected.end == scan_end::more || expected.end == scan_end::number_too_long;
+        const std::string at = where + ", " + path_name(path);
+        EXPECT_EQ(got.end, expected.end) << at;
+        EXPECT_TRUE(got.records == expected.records) << at;
+        EXPECT_EQ(got.taken, expected.taken) << at;
+        EXPECT_EQ(got.written, expected.written) << at;
+        if (positions) {
+            EXPECT_EQ(got.line, expected.line) << at;
+            EXPECT_EQ(got.column, expected.column) << at;
+        }
+        if (expected.end == scan_end::row_fault) {
+            EXPECT_EQ(got.fault_line, expected.fault_line) << at;
+            EXPECT_EQ(got.fault_numbers, expected.fault_numbers) << at;
+        }
+    }
+}
+
 // TALLY_SCAN_ROUNDS sets the number of texts for a long run.
 TEST(scan_block, matches_the_byte_by_byte_rules) {
     std::setlocale(LC_NUMERIC, "C");
@@ -569,37 +645,40 @@ TEST(scan_block, matches_the_byte_by_byte_rules) {
         settings.precision = random() % 2 ? precision::float32 : precision::float64;
         if (random() % 3 == 0) settings.seek = static_cast<std::int64_t>(random() % 100);
         if (random() % 3 == 0) settings.count = static_cast<std::int64_t>(random() % 400);
-        std::vector<std::size_t> cuts;
-        for (std::size_t n = below(random, 4); n > 0; --n) cuts.push_back(below(random, text.size() + 1));
-        const std::size_t buffer_sizes[] = {8, 24, 64, 1000, 1 << 16};
-        const std::size_t buffer_size = buffer_sizes[below(random, 5)];
-
+        if (random() % 4 == 0) settings.line_length = static_cast<std::int64_t>(random() % 4);
         // The text in the drawn precision, and again in one of the other
         // record formats, taken in turn.
         tool_settings other = settings;
         other.precision = other_formats[round % std::size(other_formats)].record_precision;
         other.byte_order = other_formats[round % std::size(other_formats)].order;
-        for (const tool_settings& format : {settings, other}) {
-            const scan_model::scan_result expected = scan_model::scan_text(text, format);
-            for (const vector_path path : runnable_paths()) {
-                const scan_model::scan_result got = real_scan(text, format, cuts, buffer_size, path);
-                // Where a stopped scan leaves its position is not used; compare
-                // it only for scans that ran to their end or to a report.
-                const bool positions = expected.end != scan_end::stop;
-                const std::string where = "round " + std::to_string(round) + ", " + path_name(path) + ", " +
-                                          std::to_string(record_size(format.precision)) + "-byte " +
-                                          (format.byte_order == byte_order::big ? "big-endian" : "little-endian");
-                EXPECT_EQ(got.end, expected.end) << where;
-                EXPECT_TRUE(got.records == expected.records) << where;
-                EXPECT_EQ(got.taken, expected.taken) << where;
-                EXPECT_EQ(got.written, expected.written) << where;
-                if (positions) {
-                    EXPECT_EQ(got.line, expected.line) << where;
-                    EXPECT_EQ(got.column, expected.column) << where;
-                }
-            }
-        }
+        for (const tool_settings& format : {settings, other})
+            expect_scan_matches_the_model(text, format, random,
+                                          "round " + std::to_string(round) + ", " +
+                                              std::to_string(record_size(format.precision)) + "-byte " +
+                                              (format.byte_order == byte_order::big ? "big-endian" : "little-endian"));
     }
+}
+
+// Texts of rows with -linelength, a fault anywhere or none; as many texts
+// as TALLY_SCAN_ROUNDS says, over the same lengths of rows.
+TEST(scan_block, rows_match_the_byte_by_byte_rules) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(98);
+    const std::uint64_t rounds = sharded_run::case_count("TALLY_SCAN_ROUNDS", 2000);
+    std::uint64_t faults = 0;
+    for (std::uint64_t round = 0; round < rounds; ++round) {
+        tool_settings settings;
+        settings.line_length = 1 + static_cast<std::int64_t>(below(random, random() % 4 == 0 ? 70 : 8));
+        const std::string text = make_rows_text(random, settings.line_length);
+        settings.precision = random() % 2 ? precision::float32 : precision::float64;
+        if (random() % 4 == 0) settings.seek = static_cast<std::int64_t>(random() % 300);
+        if (random() % 4 == 0) settings.count = static_cast<std::int64_t>(random() % 3000);
+        faults += scan_model::scan_text(text, settings).end == scan_end::row_fault;
+        expect_scan_matches_the_model(text, settings, random, "round " + std::to_string(round));
+    }
+    // Both texts with a row fault and texts without one are scanned.
+    EXPECT_GT(faults, rounds / 5);
+    EXPECT_LT(faults, rounds * 4 / 5);
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ struct differential_result {
     std::vector<difference> differences;
 };
 
-// The compiler's conversion, where the compiler has the type; a NaN becomes
-// the quiet NaN of its sign, whatever the conversion keeps of its payload.
+// The compiler's conversion, where the compiler has the type (GCC 12 gives
+// C++ its _Float16 on x86 only); a NaN becomes the quiet NaN of its sign,
+// whatever the conversion keeps of its payload.
 bool compiler_binary16(double value, std::uint16_t& bits) {
-#if defined(__FLT16_MAX__)
+#if defined(__FLT16_MAX__) && (defined(__x86_64__) || defined(__i386__))
     bits = std::isnan(value) ? (std::signbit(value) ? 0xfe00 : 0x7e00)
                              : std::bit_cast<std::uint16_t>(static_cast<_Float16>(value));
     return true;

@@ -1,7 +1,7 @@
 // Runs tallypack's -scientific scanner on a text, as blocks cut anywhere and
 // through the whole scanning loop, and works out from the look-ahead reader
 // what both must give: the records, how the scan ends, the report position
-// and how many bytes were read by then.
+// or the row fault of -linelength, and how many bytes were read by then.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,8 @@ struct scan_outcome {
     std::int64_t line = 0;    // of the over-long report
     std::int64_t column = 0;
     std::size_t consumed = 0;  // bytes read when the scan ended (the loop only)
+    std::int64_t fault_line = 0;  // of a row fault
+    std::int64_t fault_numbers = 0;
 };
 
 // Scans the text cut at the given offsets (ascending), each block in an
@@ -70,6 +72,8 @@ inline scan_outcome scan_in_blocks(const std::string& text, const std::vector<st
     result.taken = counters.values_taken;
     result.line = scanner.line;
     result.column = scanner.column;
+    result.fault_line = scanner.rows.fault_line;
+    result.fault_numbers = scanner.rows.fault_numbers;
     return result;
 }
 
@@ -96,7 +100,7 @@ inline scan_outcome run_loop(const std::string& text, tool_settings settings, st
 // What the rules give for the text with these settings.
 struct expected_scan {
     scan_outcome outcome;
-    std::string report;  // the over-long report, if any
+    std::string report;  // the over-long report or the row fault, if any
 };
 
 inline expected_scan expected_for(const std::string& text, const tool_settings& settings) {
@@ -104,7 +108,40 @@ inline expected_scan expected_for(const std::string& text, const tool_settings& 
     expected_scan expected;
     scan_outcome& o = expected.outcome;
     std::int64_t written = 0;
+    // -linelength: the numbers of the current line, and the lines ended by
+    // the line feeds before next_feed.
+    const std::int64_t row_length = settings.line_length;
+    std::int64_t on_line = 0;
+    std::int64_t lines_before = 0;
+    std::size_t next_feed = 0;
+    const auto row_fault = [&](std::int64_t numbers, std::size_t consumed) {
+        o.end = scan_end::row_fault;
+        o.fault_line = lines_before + 1;
+        o.fault_numbers = numbers;
+        o.consumed = consumed;
+        expected.report = "Error: line " + std::to_string(o.fault_line) + " holds " + std::to_string(numbers) +
+                          " numbers, not " + std::to_string(row_length) + ".\n";
+        return false;
+    };
+    // The lines ended by the line feeds before the byte at `to`.
+    const auto lines_end_before = [&](std::size_t to) {
+        for (; next_feed < to && next_feed < text.size(); ++next_feed) {
+            if (text[next_feed] != '\n') continue;
+            const std::int64_t numbers = on_line;
+            on_line = 0;
+            if (row_length > 0 && numbers != 0 && numbers != row_length) return row_fault(numbers, next_feed + 1);
+            lines_before += 1;
+        }
+        return true;
+    };
     for (const scientific_reference::number& number : reading.numbers) {
+        // A number is on the line of the byte that finishes it (a line feed
+        // that does ends the line after it), or of its last byte at the end.
+        if (!lines_end_before(number.finished_after - 1)) return expected;
+        if (row_length > 0 && ++on_line > row_length) {
+            row_fault(on_line, number.finished_after);
+            return expected;
+        }
         o.taken += 1;
         if (settings.count >= 0 && written >= settings.count) {
             o.end = scan_end::stop;
@@ -115,6 +152,8 @@ inline expected_scan expected_for(const std::string& text, const tool_settings& 
         o.values.push_back(expected_record_bits(number.value, settings));
         written += 1;
     }
+    // The line feeds before the over-long number's report, or all of them.
+    if (!lines_end_before(reading.too_long ? reading.reported_after - 1 : text.size())) return expected;
     if (reading.too_long) {
         o.end = scan_end::number_too_long;
         o.consumed = reading.reported_after;
@@ -126,6 +165,7 @@ inline expected_scan expected_for(const std::string& text, const tool_settings& 
         return expected;
     }
     o.consumed = text.size();
+    if (row_length > 0 && on_line != 0 && on_line != row_length) row_fault(on_line, text.size());
     return expected;
 }
 

@@ -159,9 +159,37 @@ struct random_text_run {
     std::uint64_t loop_every;
 };
 
+// Scans the text in random blocks up to cut_below bytes long (and, if
+// asked, through the loop) and compares it with what the look-ahead reader
+// gives; a failure names the text.
+bool text_matches_the_reader(std::mt19937_64& random, const std::string& text, const tool_settings& settings,
+                             std::size_t cut_below, bool through_loop) {
+    const scientific_harness::expected_scan expected = expected_for(text, settings);
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = below(random, cut_below); at < text.size(); at += 1 + below(random, cut_below))
+        cuts.push_back(at);
+    const scan_outcome got = scan_in_blocks(text, cuts, settings);
+    const scan_outcome& want = expected.outcome;
+    bool same = got.values == want.values && got.end == want.end && got.taken == want.taken;
+    if (want.end == scan_end::number_too_long) same = same && got.line == want.line && got.column == want.column;
+    if (want.end == scan_end::row_fault)
+        same = same && got.fault_line == want.fault_line && got.fault_numbers == want.fault_numbers;
+    if (through_loop) {
+        std::string errors;
+        const scan_outcome looped = run_loop(text, settings, errors);
+        same = same && looped.values == want.values && looped.consumed == want.consumed &&
+               errors.ends_with(expected.report);
+    }
+    if (!same)
+        ADD_FAILURE() << "text: \"" << text << "\" (" << got.values.size() << " values, " << want.values.size()
+                      << " expected" << (settings.line_length > 0 ? ", -linelength " + std::to_string(settings.line_length) : "")
+                      << ")";
+    return same;
+}
+
 // Scans count random texts in random blocks (and some through the loop)
 // and compares each with what the look-ahead reader gives; stops after ten
-// failures.
+// failures. Now and then with -linelength, which these texts mostly break.
 void expect_random_texts_match_the_reader(std::mt19937_64& random, std::uint64_t count,
                                           const random_text_run& run) {
     std::uint64_t failures = 0;
@@ -173,25 +201,8 @@ void expect_random_texts_match_the_reader(std::mt19937_64& random, std::uint64_t
             settings.seek = static_cast<std::int64_t>(below(random, run.seek_below));
         if (random() % run.limit_one_in == 0)
             settings.count = static_cast<std::int64_t>(below(random, run.count_below));
-        const scientific_harness::expected_scan expected = expected_for(text, settings);
-        std::vector<std::size_t> cuts;
-        for (std::size_t at = below(random, run.cut_below); at < text.size(); at += 1 + below(random, run.cut_below))
-            cuts.push_back(at);
-        const scan_outcome got = scan_in_blocks(text, cuts, settings);
-        const scan_outcome& want = expected.outcome;
-        bool same = got.values == want.values && got.end == want.end && got.taken == want.taken;
-        if (want.end == scan_end::number_too_long) same = same && got.line == want.line && got.column == want.column;
-        if (n % run.loop_every == 0) {
-            std::string errors;
-            const scan_outcome looped = run_loop(text, settings, errors);
-            same = same && looped.values == want.values && looped.consumed == want.consumed &&
-                   errors.ends_with(expected.report);
-        }
-        if (!same) {
-            ++failures;
-            ADD_FAILURE() << "text: \"" << text << "\" (" << got.values.size() << " values, "
-                          << want.values.size() << " expected)";
-        }
+        if (random() % 8 == 0) settings.line_length = static_cast<std::int64_t>(below(random, 4));
+        if (!text_matches_the_reader(random, text, settings, run.cut_below, n % run.loop_every == 0)) ++failures;
     }
 }
 
@@ -247,6 +258,75 @@ TEST(scientific_scan, every_byte_between_numbers_matches_the_reader) {
             EXPECT_EQ(got.values, expected_for(text, settings).outcome.values);
         }
     }
+}
+
+// Rows for -linelength: lines of `length` numbers, mostly in the usual
+// shapes and now and then of another that is one number too, between
+// separators, ended by a line feed or a carriage return and a line feed,
+// among blank lines and lines of words. About once a text a row has a
+// number more or fewer, or a piece that gives none or two, so that a row
+// fault may fall anywhere, or nowhere; some texts end without a line feed.
+std::string random_rows_text(std::mt19937_64& random, std::int64_t length) {
+    static const std::string one_number[] = {
+        "inf", "-nan", "T-5", "1e", "--3", "-.5", "x1e5", "12345678901234567890123", std::string(70, '7'),
+        "Infinity", "5inf", "1e5e", "-0",
+    };
+    static const std::string other_counts[] = {" in ", "e-", "..", "1.2.3e5", "1e+-3", "2026-03-01", "5..e3", "nan(1)"};
+    static const char* const separators[] = {",", " ", ", ", "\t", ";", " | "};
+    std::string text;
+    const std::size_t lines = 1 + below(random, length > 8 ? 40 : 200);
+    const std::size_t numbers_in_all = lines * static_cast<std::size_t>(length);
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (random() % 16 == 0) {
+            text += random() % 2 ? "\n" : "# a comment line\r\n";
+            continue;
+        }
+        std::int64_t numbers = length;
+        if (below(random, 2 * lines) == 0) numbers += random() % 2 ? 1 : -1;
+        for (std::int64_t k = 0; k < numbers; ++k) {
+            if (k != 0 || random() % 4 == 0) text += separators[below(random, std::size(separators))];
+            if (below(random, 2 * numbers_in_all) == 0) {
+                text += other_counts[below(random, std::size(other_counts))];
+                continue;
+            }
+            if (random() % 32 == 0) {
+                text += one_number[below(random, std::size(one_number))];
+                continue;
+            }
+            if (random() % 2) text += '-';
+            const std::size_t digits = 1 + below(random, 19);
+            for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+            if (random() % 2) text.insert(text.size() - below(random, digits + 1), 1, '.');
+            if (random() % 3 == 0) text += (random() % 2 ? "e-" : "E+") + std::to_string(below(random, 300));
+        }
+        text += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 4 == 0) text.pop_back();
+    return text;
+}
+
+// TALLY_SCIENTIFIC_TEXT_COUNT / 10 texts of rows with -linelength, cut
+// into blocks of up to 3000 bytes, every fourth through the loop too.
+TEST(scientific_scan, rows_match_the_reader_in_any_blocks) {
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(15);
+    const std::uint64_t count = random_text_count() / 10;
+    std::uint64_t failures = 0;
+    std::uint64_t faults = 0;
+    for (std::uint64_t n = 0; n < count && failures < 10; ++n) {
+        tool_settings settings = scientific_double();
+        settings.line_length = 1 + static_cast<std::int64_t>(below(random, random() % 4 == 0 ? 40 : 8));
+        const std::string text = random_rows_text(random, settings.line_length);
+        if (random() % 2) settings.precision = precision::float32;
+        if (random() % 6 == 0) settings.seek = static_cast<std::int64_t>(below(random, 200));
+        if (random() % 6 == 0) settings.count = static_cast<std::int64_t>(below(random, 2000));
+        faults += expected_for(text, settings).outcome.end == scan_end::row_fault;
+        if (!text_matches_the_reader(random, text, settings, 3000, n % 4 == 0)) ++failures;
+    }
+    std::printf("texts of rows compared: %llu, %llu with a row fault\n", static_cast<unsigned long long>(count),
+                static_cast<unsigned long long>(faults));
+    EXPECT_GT(faults, count / 5);
+    EXPECT_LT(faults, count * 4 / 5);
 }
 
 TEST(scientific_scan, random_texts_match_the_reader_in_any_blocks) {

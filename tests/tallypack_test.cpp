@@ -28,6 +28,7 @@ const std::string usage =
     "More options:\n"
     "  -silent          no progress lines and no summary\n"
     "  -scientific      read signs, exponents, inf and nan: -1.5, 6.02e23\n"
+    "  -linelength N    every line that holds numbers holds N of them\n"
     "  -half -bfloat16  2-byte records (IEEE binary16, bfloat16)\n"
     "  -bigendian       records in big-endian byte order (-littleendian)\n"
     "  -jobs N          N threads; 0: one per processor\n"

@@ -14,10 +14,13 @@ namespace tally::TALLY_TARGET {
 // buffer can hold) is 32 or more. Writes the records at out, moves the
 // position past the line ends scanned, and gives the number of records
 // (written) and the first byte not scanned: the start of a window it left
-// to the run-by-run loop, or of the block's last bytes.
-template <precision record_precision>
+// to the run-by-run loop, or of the block's last bytes. Given the rows
+// (the row count and N of -linelength), the numbers of each window's lines
+// are counted, and a window with a row fault is left to the run-by-run
+// loop; without them the loop has no more parameters than it needs.
+template <precision record_precision, typename... row_count_and_length>
 const char* scan_batch_windows(const char* p, const char* end, block_position& position, char* out, std::int64_t room,
-                               std::size_t& written) {
+                               std::size_t& written, row_count_and_length&... rows) {
     constexpr std::size_t record = record_size(record_precision);
     std::size_t count = 0;
     large_runs large;
@@ -30,6 +33,11 @@ const char* scan_batch_windows(const char* p, const char* end, block_position& p
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         const std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        if constexpr (sizeof...(rows) != 0) {
+            unsigned fault_at = 0;
+            if (!count_window_rows(rows..., ends, line_feed_marks(p), fault_at)) [[unlikely]]
+                break;
+        }
         bool mostly_large = false;
         if (ends != 0) {
             // A window with a run of 17 bytes or more (as 17-digit numbers
@@ -68,9 +76,10 @@ const char* scan_batch_windows(const char* p, const char* end, block_position& p
 // run-by-run loop. It is tried again after some windows there, and after
 // twice as many each time it took only a few, so that text where it leaves
 // most windows (long numbers, or short ones mixed with long) stays with
-// that loop. Returns more with resume at the first byte not scanned, or how
-// the scan ended.
-template <precision record_precision>
+// that loop. With rows, the numbers of each line are counted for
+// -linelength. Returns more with resume at the first byte not scanned, or
+// how the scan ended.
+template <precision record_precision, bool rows>
 scan_end scan_plain_windows_batched(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                                    output_buffer& out, const char* p, const char*& resume) {
     constexpr std::size_t record = record_size(record_precision);
@@ -81,12 +90,16 @@ scan_end scan_plain_windows_batched(plain_block_scan& scan, const tool_settings&
     while (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         std::size_t written = 0;
         const char* const from = p;
-        p = scan_batch_windows<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written);
+        if constexpr (rows)
+            p = scan_batch_windows<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written,
+                                                     scan.scanner.rows, settings.line_length);
+        else
+            p = scan_batch_windows<record_precision>(p, end, scan.position, w.cursor.at(), w.room, written);
         w.cursor.used += written * record;
         w.room -= static_cast<std::int64_t>(written);
         const bool took_many = static_cast<std::size_t>(p - from) >= 4 * chunk_size;
         windows_between = took_many ? 16 : std::min(2 * windows_between + 16, 1024u);
-        const scan_end scanned = scan_windows_run_by_run<record_precision, true>(scan, w, p, windows_between);
+        const scan_end scanned = scan_windows_run_by_run<record_precision, true, rows>(scan, w, p, windows_between);
         if (scanned != scan_end::more) return scanned;
     }
     w.sync();

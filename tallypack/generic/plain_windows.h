@@ -10,10 +10,13 @@ namespace tally::TALLY_TARGET {
 // them), while the block holds 32 bytes beyond the window, so that up to 25
 // bytes of a number that starts in it can be read as words. A window starts
 // at a byte that does not continue a number, and takes the numbers that end
-// in it; the next window starts at the first one that does not. Returns
-// more with p at the first byte not scanned (the block's end when a number
-// is left pending there), or how the scan ended.
-template <precision record_precision, bool counted>
+// in it; the next window starts at the first one that does not. With rows,
+// the numbers of each line are counted for -linelength (a window's at once,
+// from its marks), and a window with a row fault takes the numbers before
+// it and ends the scan. Returns more with p at the first byte not scanned
+// (the block's end when a number is left pending there), or how the scan
+// ended.
+template <precision record_precision, bool counted, bool rows>
 scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_precision>& w, const char*& p,
                                  unsigned windows) {
     constexpr std::size_t record = record_size(record_precision);
@@ -24,6 +27,17 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
         // A run ends at a marked byte whose next byte is not marked; the
         // window cannot tell for its last byte.
         std::uint64_t ends = marks.numbers & ~(marks.numbers >> 1) & (word::all >> 1);
+        bool row_fault = false;
+        if constexpr (rows) {
+            // The line feeds are all before the first number that does not
+            // end here, as the bytes from there on are number bytes.
+            unsigned fault_at = 0;
+            if (!count_window_rows(scan.scanner.rows, w.settings.line_length, ends, line_feed_marks(p), fault_at))
+                [[unlikely]] {
+                ends &= low_bits(fault_at);
+                row_fault = true;
+            }
+        }
         if (w.room >= static_cast<std::int64_t>(chunk_size / 2) && plain_runs(marks.points, marks.numbers))
             [[likely]] {
             // The usual window: every number in it is converted quickly, and
@@ -56,6 +70,10 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
                 return scan.position.leave(run + length, taken);
             }
         }
+        if (rows && row_fault) {
+            w.sync();
+            return scan_end::row_fault;
+        }
         // The first number that does not end in the window, or 64 for none.
         const unsigned advance = static_cast<unsigned>(std::countr_zero(starts));
         if (advance == 0) [[unlikely]] {
@@ -73,6 +91,10 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
                 p = end;
                 return scan_end::more;
             }
+            if (rows && !count_row_number(scan.scanner.rows, w.settings.line_length)) {
+                w.sync();
+                return scan_end::row_fault;
+            }
             const scan_end taken = w.take(number_value(p, length));
             if (taken != scan_end::more) return scan.position.leave(run_end, taken);
             p = run_end;
@@ -85,14 +107,15 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
 }
 
 // The window scan of a block from p, for a target without a batch
-// conversion: every window one run at a time. Returns more with resume at
-// the first byte not scanned, or how the scan ended.
-template <precision record_precision>
+// conversion: every window one run at a time, with rows counted for
+// -linelength or not. Returns more with resume at the first byte not
+// scanned, or how the scan ended.
+template <precision record_precision, bool rows>
 scan_end scan_plain_windows(plain_block_scan& scan, const tool_settings& settings, run_counters& counters,
                             output_buffer& out, const char* p, const char*& resume) {
     window_output<record_precision> w{settings, counters, out};
     w.refill();
-    const scan_end scanned = scan_windows_run_by_run<record_precision, false>(scan, w, p, 0);
+    const scan_end scanned = scan_windows_run_by_run<record_precision, false, rows>(scan, w, p, 0);
     if (scanned != scan_end::more) return scanned;
     w.sync();
     resume = p;

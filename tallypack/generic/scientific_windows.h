@@ -4,6 +4,9 @@
 
 namespace tally::scientific::TALLY_TARGET {
 
+// The kernel of the default scanner's folder, for the rows of -linelength.
+using ::tally::TALLY_TARGET::line_feed_marks;
+
 // Internal to the target unit that includes it, so that each unit has its
 // own copy and a function called once is compiled as part of its caller.
 namespace {
@@ -12,9 +15,12 @@ namespace {
 // the block. A window starts where nothing is in progress and the byte
 // before cannot continue a number, and takes the tokens that end in it; the
 // next starts at the first token that does not. A window with a whole word,
-// or a token of another shape, goes through the byte scan. Returns more with
-// p at the first byte not scanned, or how the scan ended.
-template <precision record_precision>
+// or a token of another shape, goes through the byte scan. With rows, the
+// numbers of each line are counted for -linelength: those of a window of
+// usual tokens (one number each) at once from its marks, any others number
+// by number. Returns more with p at the first byte not scanned, or how the
+// scan ended.
+template <precision record_precision, bool rows>
 scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
@@ -57,7 +63,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
                 w.sync();
                 scanner.previous = byte_before(p);
                 count_lines_to(p);
-                const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + chunk_size);
+                const scan_end fed = feed_bytes<rows>(scan, settings, counters, out, p, end, p + chunk_size);
                 lines_counted = p;
                 w.refill();
                 if (fed != scan_end::more) return fed;
@@ -71,7 +77,7 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             w.sync();
             scanner.previous = byte_before(p);
             count_lines_to(p);
-            const scan_end fed = feed_bytes(scan, settings, counters, out, p, end, p + 1);
+            const scan_end fed = feed_bytes<rows>(scan, settings, counters, out, p, end, p + 1);
             lines_counted = p;
             w.refill();
             if (fed != scan_end::more) return fed;
@@ -85,18 +91,54 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
         const unsigned advance = last_gap + 1;
         std::uint64_t starts = tokens & ~(tokens << 1);
         std::uint64_t ends = tokens & ~(tokens >> 1) & (~std::uint64_t{0} >> 1);
-        if (p >= usual_from &&
-            usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
-                                           exponents))
-            ends = 0;
+        // With rows, the line feeds of the window (all before its advance,
+        // as no token byte is one) that the tokens taken one by one have not
+        // yet passed.
+        std::uint64_t feeds = 0;
+        if constexpr (rows) {
+            feeds = line_feed_marks(p);
+            const std::size_t used_before = w.cursor.used;
+            const std::int64_t room_before = w.room;
+            unsigned fault_at = 0;
+            // Each token of a usual window is one number; a window with a row
+            // fault takes back its records and goes token by token.
+            if (p >= usual_from &&
+                usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
+                                               exponents)) {
+                if (count_window_rows(scanner.rows, settings.line_length, ends, feeds, fault_at)) [[likely]] {
+                    ends = 0;
+                    feeds = 0;
+                } else {
+                    w.cursor.used = used_before;
+                    w.room = room_before;
+                }
+            }
+        } else {
+            if (p >= usual_from &&
+                usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
+                                               exponents))
+                ends = 0;
+        }
         // The zeros, which only the token by token scan needs.
         if (ends != 0) m.zeros = zero_marks(p);
         for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
             const unsigned start = lowest_bit(starts);
             const unsigned length = lowest_bit(ends) + 1 - start;
             const char* const t = p + start;
+            if constexpr (rows) {
+                if (!end_rows_below(scanner.rows, settings.line_length, feeds, start)) {
+                    w.sync();
+                    return scan_end::row_fault;
+                }
+            }
             double value;
             if (usual_token_value(t, length, m, start, value)) [[likely]] {
+                if constexpr (rows) {
+                    if (!count_row_number(scanner.rows, settings.line_length)) {
+                        w.sync();
+                        return scan_end::row_fault;
+                    }
+                }
                 if (w.room > 0) [[likely]] {
                     w.put(value);
                     continue;
@@ -114,16 +156,26 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             scanner.previous = byte_before(t);
             const char* q = t;
             count_lines_to(t);
-            scan_end fed = feed_bytes(scan, settings, counters, out, q, t + length, end);
+            scan_end fed = feed_bytes<rows>(scan, settings, counters, out, q, t + length, end);
             lines_counted = q;
             if (fed == scan_end::more) {
                 const byte_result result = feed_byte(scanner, ' ');
-                if (result.outcome == byte_outcome::value)
-                    fed = take_window_value<record_precision>(result.value, settings, counters, out);
+                if (result.outcome == byte_outcome::value) {
+                    if (rows && !count_row_number(scanner.rows, settings.line_length))
+                        fed = scan_end::row_fault;
+                    else
+                        fed = take_window_value<record_precision>(result.value, settings, counters, out);
+                }
             }
             scanner.state = scientific_state::idle;
             w.refill();
             if (fed != scan_end::more) return scan.position.leave(t + length + 1, fed);
+        }
+        if constexpr (rows) {
+            if (!end_rows_below(scanner.rows, settings.line_length, feeds, 64)) {
+                w.sync();
+                return scan_end::row_fault;
+            }
         }
         sign_blocked_first = (m.letters >> last_gap) & 1;
         p += advance;
