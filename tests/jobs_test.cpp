@@ -163,6 +163,8 @@ std::vector<std::string> pack_arguments(std::mt19937_64& random) {
     if (chance(random, 50)) arguments.push_back("-scientific");
     const std::vector<std::string> format = format_arguments(random, random_format(random));
     arguments.insert(arguments.end(), format.begin(), format.end());
+    if (chance(random, 15))
+        arguments.insert(arguments.end(), {"-linelength", std::to_string(static_cast<int>(below(random, 5)) - 1)});
     return arguments;
 }
 
@@ -336,6 +338,8 @@ const early_case early_cases[] = {
     {"tallyout_seek_count_stop_held_open", false, {"-seek", "2", "-count", "1", "-linelength", "1"}, records_of(5),
      setup::held_open},
     {"tallypack_count_stop_in_a_file", true, {"-seek", "5", "-count", "300"}, repeated("1 22 333\n", 400), setup::file},
+    {"tallypack_row_fault_in_a_file", true, {"-linelength", "3"},
+     repeated("1 22 333\n", 400) + "4 5\n" + repeated("1 2 3\n", 50), setup::file},
     {"tallyout_count_stop_in_a_file", false, {"-seek", "5", "-count", "300", "-linelength", "7"}, records_of(900),
      setup::file},
     {"tallyout_half_big_endian_count_stop_held_open", false, {"-half", "-bigendian", "-seek", "3", "-count", "4"},
