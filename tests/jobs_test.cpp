@@ -468,6 +468,9 @@ INSTANTIATE_TEST_SUITE_P(both, early_end, testing::ValuesIn(early_cases), tally_
 // after the shell's `read` of a header: the run starts there, as one
 // thread's does, and leaves the offset after what it read.
 TEST(jobs_input_offset, is_where_the_run_starts_and_ends) {
+#if defined(TALLY_EMULATED)
+    GTEST_SKIP() << "the shell cannot start the tool of another processor, which only the emulator runs";
+#endif
     std::string text = "header 1 2 3\n";
     for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " " + std::to_string(i * 7) + "\n";
     for (const char* jobs : {"1", "3"}) {
