@@ -445,6 +445,10 @@ class early_end : public testing::TestWithParam<early_case> {};
 // same messages and status, and as soon as one thread does.
 TEST_P(early_end, is_that_of_one_thread) {
     const early_case& c = GetParam();
+#if defined(TALLY_EMULATED)
+    if (c.how == setup::closed_reader)
+        GTEST_SKIP() << "the shell of the pipeline cannot start the tool of another processor, which only the emulator runs";
+#endif
     const early_run one = run_early(c, "1");
     EXPECT_TRUE(one.ended_while_held);
     EXPECT_FALSE(one.run.timed_out);
