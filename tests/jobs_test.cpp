@@ -251,6 +251,12 @@ bool same_as_one_thread(const std::string& program, const std::vector<std::strin
     std::vector<std::string> one = arguments;
     one.insert(one.end(), {"-jobs", "1"});
     const tool_run expected = run_on(program, one, input, from, sink::file, random());
+    // 126 and 127 are the statuses of a tool that could not be started:
+    // runs that all fail that way would compare equal and prove nothing.
+    if (expected.exit_status == 126 || expected.exit_status == 127) {
+        ADD_FAILURE() << program << " could not be started (status " << expected.exit_status << ")";
+        return false;
+    }
     for (int round = 0; round < 2; ++round) {
         const std::string jobs = std::to_string(2 + below(random, 7));
         const sink to = chance(random, 50) ? sink::file : sink::pipe;
@@ -445,11 +451,8 @@ class early_end : public testing::TestWithParam<early_case> {};
 // same messages and status, and as soon as one thread does.
 TEST_P(early_end, is_that_of_one_thread) {
     const early_case& c = GetParam();
-#if defined(TALLY_EMULATED)
-    if (c.how == setup::closed_reader)
-        GTEST_SKIP() << "the shell of the pipeline cannot start the tool of another processor, which only the emulator runs";
-#endif
     const early_run one = run_early(c, "1");
+    ASSERT_TRUE(one.run.exit_status != 126 && one.run.exit_status != 127) << "the tool could not be started";
     EXPECT_TRUE(one.ended_while_held);
     EXPECT_FALSE(one.run.timed_out);
     if (c.how == setup::closed_reader) {
@@ -472,9 +475,6 @@ INSTANTIATE_TEST_SUITE_P(both, early_end, testing::ValuesIn(early_cases), tally_
 // after the shell's `read` of a header: the run starts there, as one
 // thread's does, and leaves the offset after what it read.
 TEST(jobs_input_offset, is_where_the_run_starts_and_ends) {
-#if defined(TALLY_EMULATED)
-    GTEST_SKIP() << "the shell cannot start the tool of another processor, which only the emulator runs";
-#endif
     std::string text = "header 1 2 3\n";
     for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " " + std::to_string(i * 7) + "\n";
     for (const char* jobs : {"1", "3"}) {
