@@ -114,7 +114,22 @@ constexpr std::uint16_t bfloat16_bits(double value) { return rounded_to_two_byte
 constexpr double float16_value(std::uint16_t bits) { return widened_from_two_bytes<10, 5>(bits); }
 constexpr double bfloat16_value(std::uint16_t bits) { return widened_from_two_bytes<7, 8>(bits); }
 
+// The fraction and exponent bits of a 2-byte format.
+constexpr unsigned fraction_bits_of(precision p) { return p == precision::float16 ? 10 : 7; }
+constexpr unsigned exponent_bits_of(precision p) { return p == precision::float16 ? 5 : 8; }
+
 // ---- Records ----------------------------------------------------------------
+
+// The bits of a value's record in one of the narrower formats, rounded from
+// the double as encode_record does, as an integer of the record's size.
+template <precision p>
+constexpr auto narrow_record_bits(double value) {
+    static_assert(p != precision::float64);
+    if constexpr (p == precision::float32)
+        return std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    else
+        return rounded_to_two_bytes<fraction_bits_of(p), exponent_bits_of(p)>(value);
+}
 
 template <typename word>
 inline void store_record(word bits, byte_order order, char* record) {

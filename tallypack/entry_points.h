@@ -30,7 +30,7 @@ using scientific_window_loop = scan_end (*)(scientific::block_scan& scan, const 
                                             const char* end);
 
 // A window loop for each record format, in the order of the precisions.
-constexpr std::size_t record_formats = 2;
+constexpr std::size_t record_formats = 4;
 using plain_loops = std::array<plain_window_loop, record_formats>;
 using scientific_loops = std::array<scientific_window_loop, record_formats>;
 

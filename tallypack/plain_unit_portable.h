@@ -37,7 +37,8 @@ namespace tally::portable {
 // -linelength (rows) or not.
 template <bool rows>
 constexpr plain_loops plain_loops_of() {
-    return {scan_plain_windows<precision::float32, rows>, scan_plain_windows<precision::float64, rows>};
+    return {scan_plain_windows<precision::float32, rows>, scan_plain_windows<precision::float64, rows>,
+            scan_plain_windows<precision::float16, rows>, scan_plain_windows<precision::bfloat16, rows>};
 }
 
 }  // namespace tally::portable

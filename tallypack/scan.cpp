@@ -86,11 +86,6 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
         p = run_end;
     }
 
-    // The windows write little-endian binary32 and binary64 records only.
-    if (!vector_loops_take_records(settings)) {
-        if (rows) return scan_bytes<true>(scan, settings, counters, out, p);
-        return scan_bytes<false>(scan, settings, counters, out, p);
-    }
     const pack_entry_points& entry = pack_entry_points_for(scanner.path);
     const plain_window_loop windows = loop_for(rows ? *entry.plain_rows : *entry.plain_windows, settings.precision);
     const char* resume = p;  // where the byte scan takes over

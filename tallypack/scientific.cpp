@@ -32,8 +32,7 @@ scan_end scan_block_with(scientific_scanner& scanner, const tool_settings& setti
     // rest of the block byte by byte.
     scan_end scanned = scientific::feed_bytes<rows>(scan, settings, counters, out, p, end, begin);
     if (scanned != scan_end::more) return scanned;
-    // The windows write little-endian binary32 and binary64 records only.
-    if (static_cast<std::size_t>(end - p) >= chunk_size + 32 && vector_loops_take_records(settings)) {
+    if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         const pack_entry_points& entry = pack_entry_points_for(scanner.path);
         const scientific_window_loop windows =
             loop_for(rows ? *entry.scientific_rows : *entry.scientific_windows, settings.precision);

@@ -54,7 +54,8 @@ template <precision record_precision, bool rows>
 // -linelength (rows) or not.
 template <bool rows>
 constexpr scientific_loops scientific_loops_of() {
-    return {flattened_windows<precision::float32, rows>, flattened_windows<precision::float64, rows>};
+    return {flattened_windows<precision::float32, rows>, flattened_windows<precision::float64, rows>,
+            flattened_windows<precision::float16, rows>, flattened_windows<precision::bfloat16, rows>};
 }
 
 }  // namespace tally::scientific::avx2

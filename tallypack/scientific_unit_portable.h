@@ -53,7 +53,8 @@ namespace tally::scientific::portable {
 // -linelength (rows) or not.
 template <bool rows>
 constexpr scientific_loops scientific_loops_of() {
-    return {scan_windows<precision::float32, rows>, scan_windows<precision::float64, rows>};
+    return {scan_windows<precision::float32, rows>, scan_windows<precision::float64, rows>,
+            scan_windows<precision::float16, rows>, scan_windows<precision::bfloat16, rows>};
 }
 
 }  // namespace tally::scientific::portable

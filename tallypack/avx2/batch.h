@@ -35,13 +35,66 @@ inline void convert_one_by_one(const char* p, const unsigned* list, std::uint64_
     }
 }
 
+// Four doubles, non-negative and finite (as the batch's values are),
+// rounded straight to the 2-byte format of the precision as
+// rounded_to_two_bytes has it, on their bits: each 64-bit lane holds its
+// record in its low 16 bits. Normal and subnormal results are both worked
+// out and the right one chosen; the shifts of the subnormal ones differ by
+// lane, and the shifts by 64 and more that the tiniest values take give 0,
+// as the shift by 63 does there.
+template <precision record_precision>
+inline __m256i two_byte_lanes(__m256d values) {
+    constexpr unsigned fraction_bits = fraction_bits_of(record_precision);
+    constexpr std::int64_t bias = (std::int64_t{1} << (exponent_bits_of(record_precision) - 1)) - 1;
+    constexpr int normal_shift = 52 - static_cast<int>(fraction_bits);
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i bits = _mm256_castpd_si256(values);
+    const __m256i rebased = _mm256_sub_epi64(bits, _mm256_set1_epi64x((1023 - bias) << 52));
+    const __m256i normal = _mm256_srli_epi64(
+        _mm256_add_epi64(_mm256_add_epi64(rebased, _mm256_set1_epi64x((std::int64_t{1} << (normal_shift - 1)) - 1)),
+                         _mm256_and_si256(_mm256_srli_epi64(rebased, normal_shift), one)),
+        normal_shift);
+    const __m256i shift = _mm256_sub_epi64(_mm256_set1_epi64x(1076 - bias - fraction_bits), _mm256_srli_epi64(bits, 52));
+    const __m256i significand = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
+                                                _mm256_set1_epi64x(std::int64_t{1} << 52));
+    const __m256i half_less_one = _mm256_sub_epi64(_mm256_sllv_epi64(one, _mm256_sub_epi64(shift, one)), one);
+    const __m256i subnormal = _mm256_srlv_epi64(
+        _mm256_add_epi64(_mm256_add_epi64(significand, half_less_one),
+                         _mm256_and_si256(_mm256_srlv_epi64(significand, shift), one)),
+        shift);
+    const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x((1024 - bias) << 52), bits);
+    const __m256i past_range = _mm256_cmpgt_epi64(bits, _mm256_set1_epi64x(((1024 + bias) << 52) - 1));
+    const __m256i infinity = _mm256_set1_epi64x(((std::int64_t{1} << exponent_bits_of(record_precision)) - 1)
+                                                << fraction_bits);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(normal, subnormal, tiny), infinity, past_range);
+}
+
+// The records of four values at out, in the precision's format: a float32
+// or a 2-byte record rounded from each double once.
+template <precision record_precision>
+inline void store_four_records(char* out, __m256d values) {
+    if constexpr (record_precision == precision::float64) {
+        _mm256_storeu_pd(reinterpret_cast<double*>(out), values);
+    } else if constexpr (record_precision == precision::float32) {
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_cvtpd_ps(values));
+    } else {
+        // The low 16 bits of each lane's two records, then the four together.
+        const __m256i pairs = _mm256_shuffle_epi8(
+            two_byte_lanes<record_precision>(values),
+            _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 8, 9, -1, -1, -1, -1,
+                             -1, -1, -1, -1, -1, -1, -1, -1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                         _mm_unpacklo_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
+    }
+}
+
 // Digits read from 16 bytes are at most 16, so a run's integer is below
 // 10^16 and the sums of the vector steps stay in their lanes: pairs up to
 // 99 in 16 bits, fours up to 9999 in 16 or 32 bits, eights in 32. An
 // integer below 2^52 is made a double exactly by placing it in the mantissa
 // of 2^52 and taking 2^52 away, and its one division by an exact power of
-// ten rounds correctly, as in run_value_in_place; the conversion to float32
-// then rounds the double once more, as every value's does.
+// ten rounds correctly, as in run_value_in_place; a narrower record then
+// rounds the double once more, as every value's does.
 template <precision record_precision>
 inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
     constexpr std::size_t record = record_size(record_precision);
@@ -84,11 +137,7 @@ inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64
                                                 key_divisors[run2 >> 6], key_divisors[run3 >> 6]);
         const __m256d wholes =
             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(integers, exponent_of_2_to_52)), two_to_52);
-        const __m256d values = _mm256_div_pd(wholes, divisors);
-        if constexpr (record_precision == precision::float32)
-            _mm_storeu_ps(reinterpret_cast<float*>(out + group * record), _mm256_cvtpd_ps(values));
-        else
-            _mm256_storeu_pd(reinterpret_cast<double*>(out + group * record), values);
+        store_four_records<record_precision>(out + group * record, _mm256_div_pd(wholes, divisors));
     }
     convert_one_by_one<record_precision, key_row>(p, list, points,
                                                        one_by_one & low_bits(static_cast<unsigned>(count)), out);
@@ -162,6 +211,33 @@ inline __m256d near_float_halfway(__m256d values) {
     return _mm256_castsi256_pd(near);
 }
 
+// The same for a 2-byte format: whether the bits each double's rounding
+// drops (as two_byte_lanes shifts them: the fraction's low 52 - fraction
+// bits for a normal result, more with the leading one for a subnormal one)
+// are within 16 of half their unit. The argument of near_float_halfway
+// holds for these roundings too; a shift of 64 or more (a value that gives
+// 0 whatever its last bits) is never near. The doubles are positive.
+template <precision record_precision>
+inline __m256d near_two_byte_halfway(__m256d values) {
+    constexpr unsigned fraction_bits = fraction_bits_of(record_precision);
+    constexpr std::int64_t bias = (std::int64_t{1} << (exponent_bits_of(record_precision) - 1)) - 1;
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i bits = _mm256_castpd_si256(values);
+    const __m256i normal_shift = _mm256_set1_epi64x(52 - fraction_bits);
+    const __m256i subnormal_shift =
+        _mm256_sub_epi64(_mm256_set1_epi64x(1076 - bias - fraction_bits), _mm256_srli_epi64(bits, 52));
+    const __m256i shift = _mm256_blendv_epi8(normal_shift, subnormal_shift,
+                                             _mm256_cmpgt_epi64(subnormal_shift, normal_shift));
+    const __m256i significand = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
+                                                _mm256_set1_epi64x(std::int64_t{1} << 52));
+    const __m256i dropped = _mm256_and_si256(significand, _mm256_sub_epi64(_mm256_sllv_epi64(one, shift), one));
+    const __m256i half = _mm256_sllv_epi64(one, _mm256_sub_epi64(shift, one));
+    const __m256i from_below = _mm256_sub_epi64(dropped, _mm256_sub_epi64(half, _mm256_set1_epi64x(16)));
+    const __m256i near = _mm256_and_si256(_mm256_cmpgt_epi64(from_below, _mm256_set1_epi64x(-1)),
+                                          _mm256_cmpgt_epi64(_mm256_set1_epi64x(33), from_below));
+    return _mm256_castsi256_pd(near);
+}
+
 // Every run of a window that holds runs of up to 23 bytes, four at a time:
 // each run's 32 bytes in one vector, its two lanes' integers (see
 // wide_keys) in three groups of at most eight digits, joined in doubles.
@@ -171,7 +247,8 @@ inline __m256d near_float_halfway(__m256d values) {
 // than the whole. A step that rounds has a result of 2^53 or more, and the
 // steps after it keep it there, so a result below 2^53 is the exact
 // integer. The others (17 digits and more, mostly) go to convert_large_runs,
-// for float32 records only those whose value here could round otherwise.
+// for float32 and 2-byte records only those whose value here could round
+// otherwise.
 template <precision record_precision>
 inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
                                      char* out, large_runs& large) {
@@ -224,13 +301,15 @@ inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::u
             // (see near_float_halfway).
             one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_float_halfway(values))))
                           << group;
-        } else {
+        } else if constexpr (record_precision == precision::float64) {
             one_by_one |= std::uint64_t(_mm256_movemask_pd(too_large)) << group;
+        } else {
+            // Likewise for a 2-byte record (see near_two_byte_halfway).
+            one_by_one |= std::uint64_t(_mm256_movemask_pd(
+                              _mm256_and_pd(too_large, near_two_byte_halfway<record_precision>(values))))
+                          << group;
         }
-        if constexpr (record_precision == precision::float32)
-            _mm_storeu_ps(reinterpret_cast<float*>(out + group * record), _mm256_cvtpd_ps(values));
-        else
-            _mm256_storeu_pd(reinterpret_cast<double*>(out + group * record), values);
+        store_four_records<record_precision>(out + group * record, values);
     }
     // The runs of 2^53 and more wait in the list of large runs, with their
     // integer from their groups (wrapped for more than 19 digits, which
