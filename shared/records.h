@@ -39,52 +39,40 @@ constexpr std::uint64_t byte_swapped(std::uint64_t bits) { return __builtin_bswa
 
 // ---- 2-byte formats ---------------------------------------------------------
 
-// bits >> shift (shift from 1 to 63), rounded to nearest with ties to even:
-// adding half a unit less one, and one more when the lowest kept bit is set,
-// carries into the kept bits exactly when the dropped bits are above half a
-// unit, or at half a unit with the kept bits odd. bits is below 2^63, so the
-// sum cannot overflow.
-constexpr std::uint64_t shifted_to_nearest_even(std::uint64_t bits, unsigned shift) {
-    return (bits + (std::uint64_t{1} << (shift - 1)) - 1 + ((bits >> shift) & 1)) >> shift;
-}
-
 // The double rounded once, straight to a 2-byte format with fraction_bits
 // fraction bits and exponent_bits exponent bits, to nearest with ties to
-// even, worked on the double's bits so that it is exact: past the largest
-// finite value to the infinity of the sign where rounding carries there,
-// tiny values to a subnormal or zero of their sign, and any NaN to the
-// format's quiet NaN with the NaN's sign. Each case is computed and the
-// result chosen among them, so the compiler can do without branches.
+// even: past the largest finite value to the infinity of the sign where
+// rounding carries there, tiny values to a subnormal or zero of their sign,
+// and any NaN to the format's quiet NaN with the NaN's sign. The rounding
+// is the processor's own, in one addition: the carrier, a power of two
+// whose unit in the last place is the result's unit (that of the value's
+// binade, or of the subnormals below the least normal value), added to the
+// magnitude rounds it to that unit, ties to even, and leaves the rounded
+// significand in units of the result in the sum's fraction bits; the
+// exponent field rebased goes on top, where a carry out of the significand
+// steps it, out of the largest finite value to the infinity's bits. Each
+// case is computed and the result chosen among them, so the compiler can
+// do without branches.
 template <unsigned fraction_bits, unsigned exponent_bits>
 constexpr std::uint16_t rounded_to_two_bytes(double value) {
-    constexpr int bias = (1 << (exponent_bits - 1)) - 1;
+    constexpr std::uint64_t bias = (std::uint64_t{1} << (exponent_bits - 1)) - 1;
     constexpr std::uint64_t double_fraction_mask = (std::uint64_t{1} << 52) - 1;
     constexpr std::uint64_t double_infinity = std::uint64_t{0x7ff} << 52;
-    // The bits of the format's least normal value and of the least power of
-    // two past its finite range, as doubles.
-    constexpr std::uint64_t least_normal = static_cast<std::uint64_t>(1024 - bias) << 52;
-    constexpr std::uint64_t past_range = static_cast<std::uint64_t>(1024 + bias) << 52;
+    // The exponent field of the format's least normal value as a double's,
+    // and the bits of the least power of two past its finite range.
+    constexpr std::uint64_t least_normal_field = 1024 - bias;
+    constexpr std::uint64_t past_range = (1024 + bias) << 52;
     constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
     constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
 
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
-    // A normal result: the exponent field rebased to the format's bias, the
-    // fraction rounded; a carry out of the fraction steps the exponent, and
-    // out of the largest finite value gives the infinity's bits.
-    const std::uint64_t normal =
-        shifted_to_nearest_even(magnitude - (static_cast<std::uint64_t>(1023 - bias) << 52), 52 - fraction_bits);
-    // A subnormal result: the significand with its leading one, in units of
-    // the least subnormal. A shift of 63 leaves 0 for every significand
-    // (below 2^53), so longer shifts, double subnormals and zeros need no
-    // case of their own; a carry to the least normal value gives its bits.
-    const int exponent = static_cast<int>(magnitude >> 52);
-    const auto subnormal_shift =
-        static_cast<unsigned>(std::clamp(1076 - bias - static_cast<int>(fraction_bits) - exponent, 1, 63));
-    const std::uint64_t subnormal = shifted_to_nearest_even(
-        (magnitude & double_fraction_mask) | (std::uint64_t{1} << 52), subnormal_shift);
-    std::uint64_t narrow = magnitude < least_normal ? subnormal : normal;
+    const std::uint64_t field = std::max(magnitude >> 52, least_normal_field);
+    // Past the finite range the carrier may overflow; that result is not chosen.
+    const double carrier = std::bit_cast<double>(std::min(field + 52 - fraction_bits, std::uint64_t{2046}) << 52);
+    const std::uint64_t sum = std::bit_cast<std::uint64_t>(std::bit_cast<double>(magnitude) + carrier);
+    std::uint64_t narrow = (sum & double_fraction_mask) + ((field - least_normal_field) << fraction_bits);
     narrow = magnitude >= past_range ? infinity : narrow;
     narrow = magnitude > double_infinity ? quiet_nan : narrow;
     return static_cast<std::uint16_t>(sign | narrow);

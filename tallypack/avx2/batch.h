@@ -37,36 +37,24 @@ inline void convert_one_by_one(const char* p, const unsigned* list, std::uint64_
 
 // Four doubles, non-negative and finite (as the batch's values are),
 // rounded straight to the 2-byte format of the precision as
-// rounded_to_two_bytes has it, on their bits: each 64-bit lane holds its
-// record in its low 16 bits. Normal and subnormal results are both worked
-// out and the right one chosen; the shifts of the subnormal ones differ by
-// lane, and the shifts by 64 and more that the tiniest values take give 0,
-// as the shift by 63 does there.
+// rounded_to_two_bytes has it, by the same addition of a carrier: each
+// 64-bit lane holds its record in its low 16 bits. The fields and results
+// are below 2^31, so 32-bit maxima and minima serve for 64-bit lanes.
 template <precision record_precision>
 inline __m256i two_byte_lanes(__m256d values) {
-    constexpr unsigned fraction_bits = fraction_bits_of(record_precision);
+    constexpr int fraction_bits = static_cast<int>(fraction_bits_of(record_precision));
     constexpr std::int64_t bias = (std::int64_t{1} << (exponent_bits_of(record_precision) - 1)) - 1;
-    constexpr int normal_shift = 52 - static_cast<int>(fraction_bits);
-    const __m256i one = _mm256_set1_epi64x(1);
-    const __m256i bits = _mm256_castpd_si256(values);
-    const __m256i rebased = _mm256_sub_epi64(bits, _mm256_set1_epi64x((1023 - bias) << 52));
-    const __m256i normal = _mm256_srli_epi64(
-        _mm256_add_epi64(_mm256_add_epi64(rebased, _mm256_set1_epi64x((std::int64_t{1} << (normal_shift - 1)) - 1)),
-                         _mm256_and_si256(_mm256_srli_epi64(rebased, normal_shift), one)),
-        normal_shift);
-    const __m256i shift = _mm256_sub_epi64(_mm256_set1_epi64x(1076 - bias - fraction_bits), _mm256_srli_epi64(bits, 52));
-    const __m256i significand = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
-                                                _mm256_set1_epi64x(std::int64_t{1} << 52));
-    const __m256i half_less_one = _mm256_sub_epi64(_mm256_sllv_epi64(one, _mm256_sub_epi64(shift, one)), one);
-    const __m256i subnormal = _mm256_srlv_epi64(
-        _mm256_add_epi64(_mm256_add_epi64(significand, half_less_one),
-                         _mm256_and_si256(_mm256_srlv_epi64(significand, shift), one)),
-        shift);
-    const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x((1024 - bias) << 52), bits);
-    const __m256i past_range = _mm256_cmpgt_epi64(bits, _mm256_set1_epi64x(((1024 + bias) << 52) - 1));
-    const __m256i infinity = _mm256_set1_epi64x(((std::int64_t{1} << exponent_bits_of(record_precision)) - 1)
-                                                << fraction_bits);
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(normal, subnormal, tiny), infinity, past_range);
+    constexpr std::int64_t least_normal_field = 1024 - bias;
+    constexpr std::int64_t infinity = ((std::int64_t{1} << exponent_bits_of(record_precision)) - 1) << fraction_bits;
+    const __m256i field =
+        _mm256_max_epi32(_mm256_srli_epi64(_mm256_castpd_si256(values), 52), _mm256_set1_epi64x(least_normal_field));
+    const __m256d carrier =
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(field, _mm256_set1_epi64x(52 - fraction_bits)), 52));
+    const __m256i sum = _mm256_castpd_si256(_mm256_add_pd(values, carrier));
+    const __m256i narrow =
+        _mm256_add_epi64(_mm256_and_si256(sum, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
+                         _mm256_slli_epi64(_mm256_sub_epi64(field, _mm256_set1_epi64x(least_normal_field)), fraction_bits));
+    return _mm256_min_epi32(narrow, _mm256_set1_epi64x(infinity));
 }
 
 // The records of four values at out, in the precision's format: a float32
@@ -212,8 +200,8 @@ inline __m256d near_float_halfway(__m256d values) {
 }
 
 // The same for a 2-byte format: whether the bits each double's rounding
-// drops (as two_byte_lanes shifts them: the fraction's low 52 - fraction
-// bits for a normal result, more with the leading one for a subnormal one)
+// drops (the fraction's low 52 - fraction bits for a normal result, more
+// with the leading one for a subnormal one)
 // are within 16 of half their unit. The argument of near_float_halfway
 // holds for these roundings too; a shift of 64 or more (a value that gives
 // 0 whatever its last bits) is never near. The doubles are positive.
