@@ -50,18 +50,16 @@ constexpr std::uint64_t byte_swapped(std::uint64_t bits) { return __builtin_bswa
 // magnitude rounds it to that unit, ties to even, and leaves the rounded
 // significand in units of the result in the sum's fraction bits; the
 // exponent field rebased goes on top, where a carry out of the significand
-// steps it, out of the largest finite value to the infinity's bits. Each
-// case is computed and the result chosen among them, so the compiler can
-// do without branches.
+// steps it, out of the largest finite value to the infinity's bits, and
+// anything past those bits is the infinity. Minima and one choice, so that
+// the compiler can do without branches.
 template <unsigned fraction_bits, unsigned exponent_bits>
 constexpr std::uint16_t rounded_to_two_bytes(double value) {
     constexpr std::uint64_t bias = (std::uint64_t{1} << (exponent_bits - 1)) - 1;
     constexpr std::uint64_t double_fraction_mask = (std::uint64_t{1} << 52) - 1;
     constexpr std::uint64_t double_infinity = std::uint64_t{0x7ff} << 52;
-    // The exponent field of the format's least normal value as a double's,
-    // and the bits of the least power of two past its finite range.
+    // The exponent field of the format's least normal value as a double's.
     constexpr std::uint64_t least_normal_field = 1024 - bias;
-    constexpr std::uint64_t past_range = (1024 + bias) << 52;
     constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
     constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
 
@@ -72,8 +70,10 @@ constexpr std::uint16_t rounded_to_two_bytes(double value) {
     // Past the finite range the carrier may overflow; that result is not chosen.
     const double carrier = std::bit_cast<double>(std::min(field + 52 - fraction_bits, std::uint64_t{2046}) << 52);
     const std::uint64_t sum = std::bit_cast<std::uint64_t>(std::bit_cast<double>(magnitude) + carrier);
-    std::uint64_t narrow = (sum & double_fraction_mask) + ((field - least_normal_field) << fraction_bits);
-    narrow = magnitude >= past_range ? infinity : narrow;
+    // From the least power of two past the finite range on, the rebased
+    // field alone reaches the infinity's bits.
+    std::uint64_t narrow =
+        std::min((sum & double_fraction_mask) + ((field - least_normal_field) << fraction_bits), infinity);
     narrow = magnitude > double_infinity ? quiet_nan : narrow;
     return static_cast<std::uint16_t>(sign | narrow);
 }
