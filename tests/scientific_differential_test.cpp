@@ -132,9 +132,12 @@ std::string near_float_halfway(std::mt19937_64& random) {
     if (random() % 2 == 0) {
         const bool half = random() % 2 == 0;
         const auto pattern = static_cast<std::uint16_t>(random() % (half ? 0x7c00 : 0x7f80));
-        const double low = half ? float16_value(pattern) : bfloat16_value(pattern);
-        const double high = half ? float16_value(static_cast<std::uint16_t>(pattern + 1))
-                                 : bfloat16_value(static_cast<std::uint16_t>(pattern + 1));
+        const auto value_of = [&](int bits) {
+            return half ? float16_value(static_cast<std::uint16_t>(bits)) : bfloat16_value(static_cast<std::uint16_t>(bits));
+        };
+        const double low = value_of(pattern);
+        // Past the largest finite value, the next power of two.
+        const double high = std::isinf(value_of(pattern + 1)) ? 2 * low - value_of(pattern - 1) : value_of(pattern + 1);
         halfway = (low + high) / 2;
     }
     char text[64];
