@@ -39,42 +39,61 @@ constexpr std::uint64_t byte_swapped(std::uint64_t bits) { return __builtin_bswa
 
 // ---- 2-byte formats ---------------------------------------------------------
 
-// The double rounded once, straight to a 2-byte format with fraction_bits
-// fraction bits and exponent_bits exponent bits, to nearest with ties to
-// even: past the largest finite value to the infinity of the sign where
-// rounding carries there, tiny values to a subnormal or zero of their sign,
-// and any NaN to the format's quiet NaN with the NaN's sign. The rounding
-// is the processor's own, in one addition: the carrier, a power of two
-// whose unit in the last place is the result's unit (that of the value's
-// binade, or of the subnormals below the least normal value), added to the
-// magnitude rounds it to that unit, ties to even, and leaves the rounded
-// significand in units of the result in the sum's fraction bits; the
-// exponent field rebased goes on top, where a carry out of the significand
-// steps it, out of the largest finite value to the infinity's bits, and
-// anything past those bits is the infinity. Minima and one choice, so that
-// the compiler can do without branches.
+// The rounding of a double's magnitude to a 2-byte format with
+// fraction_bits fraction bits and exponent_bits exponent bits, to nearest
+// with ties to even, by the processor's own rounding in one addition: the
+// carrier, a power of two whose unit in the last place is the result's
+// unit (that of the magnitude's binade, or of the subnormals below the
+// least normal value), added to the magnitude rounds it to that unit and
+// leaves the rounded significand, in units of the result, in the sum's
+// fraction bits. The carrier's exponent field, rebased, goes on top, where
+// a carry out of the significand steps it, out of the largest finite value
+// to the infinity's bits; from the least power of two past the finite
+// range on, the carrier stays that of the range's top, and the result is
+// the infinity's bits or more, which the minimum makes the infinity.
+template <unsigned fraction_bits, unsigned exponent_bits>
+struct two_byte_rounding {
+    static constexpr std::uint64_t bias = (std::uint64_t{1} << (exponent_bits - 1)) - 1;
+    // The exponent fields, as a double's, of the least normal value and of
+    // the least power of two past the finite range.
+    static constexpr std::uint64_t least_normal_field = 1024 - bias;
+    static constexpr std::uint64_t past_range_field = 1024 + bias;
+    static constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
+    static constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
+
+    // The carrier of a magnitude's bits. The exponent field is held between
+    // the two by masks, which compile without branches.
+    static constexpr double carrier(std::uint64_t magnitude) {
+        std::uint64_t field = magnitude >> 52;
+        field += (least_normal_field - field) & (0 - std::uint64_t{field < least_normal_field});
+        field -= (field - past_range_field) & (0 - std::uint64_t{field > past_range_field});
+        return std::bit_cast<double>((field + 52 - fraction_bits) << 52);
+    }
+
+    // The result's bits, without the sign, from the sum of a magnitude and
+    // its carrier.
+    static constexpr std::uint64_t bits_of(double sum, double carrier) {
+        const std::uint64_t carrier_bits = std::bit_cast<std::uint64_t>(carrier);
+        const std::uint64_t rebased = ((carrier_bits >> 52) - (least_normal_field + 52 - fraction_bits)) << fraction_bits;
+        return std::min(std::bit_cast<std::uint64_t>(sum) - carrier_bits + rebased, infinity);
+    }
+};
+
+// The double rounded once, straight to a 2-byte format, to nearest with
+// ties to even (two_byte_rounding): past the largest finite value to the
+// infinity of the sign where rounding carries there, tiny values to a
+// subnormal or zero of their sign, and any NaN to the format's quiet NaN
+// with the NaN's sign.
 template <unsigned fraction_bits, unsigned exponent_bits>
 constexpr std::uint16_t rounded_to_two_bytes(double value) {
-    constexpr std::uint64_t bias = (std::uint64_t{1} << (exponent_bits - 1)) - 1;
-    constexpr std::uint64_t double_fraction_mask = (std::uint64_t{1} << 52) - 1;
+    using rounding = two_byte_rounding<fraction_bits, exponent_bits>;
     constexpr std::uint64_t double_infinity = std::uint64_t{0x7ff} << 52;
-    // The exponent field of the format's least normal value as a double's.
-    constexpr std::uint64_t least_normal_field = 1024 - bias;
-    constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
-    constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
-
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
-    const std::uint64_t field = std::max(magnitude >> 52, least_normal_field);
-    // Past the finite range the carrier may overflow; that result is not chosen.
-    const double carrier = std::bit_cast<double>(std::min(field + 52 - fraction_bits, std::uint64_t{2046}) << 52);
-    const std::uint64_t sum = std::bit_cast<std::uint64_t>(std::bit_cast<double>(magnitude) + carrier);
-    // From the least power of two past the finite range on, the rebased
-    // field alone reaches the infinity's bits.
-    std::uint64_t narrow =
-        std::min((sum & double_fraction_mask) + ((field - least_normal_field) << fraction_bits), infinity);
-    narrow = magnitude > double_infinity ? quiet_nan : narrow;
+    const double carrier = rounding::carrier(magnitude);
+    std::uint64_t narrow = rounding::bits_of(std::bit_cast<double>(magnitude) + carrier, carrier);
+    narrow = magnitude > double_infinity ? rounding::quiet_nan : narrow;
     return static_cast<std::uint16_t>(sign | narrow);
 }
 
