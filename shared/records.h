@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +117,57 @@ constexpr double widened_from_two_bytes(std::uint16_t bits) {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{bits} & 0x8000u) << 48);
 }
 
+// The 2-byte bits of a float32, rounded as rounded_to_two_bytes rounds a
+// double, into bits; false, with bits not set, where the float32 is a point
+// halfway between two 2-byte values, or a NaN. Every halfway point is a
+// float32 value, so a double that rounds to a float32 off every halfway
+// point is on the float32's side of each of them: the double's own 2-byte
+// rounding is then that of the float32, which is quicker to work out
+// (bfloat16 keeps the upper half of the float32's bits; binary16 adds a
+// carrier as rounded_to_two_bytes does, in float32).
+template <precision p>
+inline bool two_byte_bits_of_float(float value, std::uint16_t& bits) {
+    const std::uint32_t word = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = word & 0x7fffffffu;
+    if constexpr (p == precision::bfloat16) {
+        if ((word & 0xffffu) == 0x8000u || magnitude > 0x7f800000u) return false;
+        bits = static_cast<std::uint16_t>((word + 0x7fffu + ((word >> 16) & 1)) >> 16);
+        return true;
+    } else {
+        static_assert(p == precision::float16);
+        // The carrier's exponent field (float32's) for the unit of the
+        // result: of the binade, at least that of the subnormals (binary16's
+        // least normal 2^-14, field 113), at most that past the finite range
+        // (2^16, field 143), for 10 fraction bits.
+        const std::uint32_t field = std::clamp(magnitude >> 23, 113u, 143u);
+        const float carrier = std::bit_cast<float>((field + 13) << 23);
+        const float positive = std::bit_cast<float>(magnitude);
+        const float sum = positive + carrier;
+        // The rounding's error is exact; at half the result's unit the
+        // float32 is a halfway point (from 2^16 on, where the result is the
+        // infinity, none is). A NaN compares unequal to itself.
+        if ((std::abs(positive - (sum - carrier)) == carrier * 0x1p-24f && positive < 0x1p16f) ||
+            positive != positive)
+            return false;
+        const std::uint32_t narrow = std::bit_cast<std::uint32_t>(sum) - std::bit_cast<std::uint32_t>(carrier) + ((field - 113) << 10);
+        bits = static_cast<std::uint16_t>(std::min(narrow, 0x7c00u) | ((word >> 16) & 0x8000u));
+        return true;
+    }
+}
+
+// The 2-byte record bits of a double, as rounded_to_two_bytes has them:
+// through its float32 where two_byte_bits_of_float can, else straight.
+template <precision p>
+inline std::uint16_t two_byte_record_bits(double value) {
+    std::uint16_t bits;
+    if (two_byte_bits_of_float<p>(static_cast<float>(value), bits)) [[likely]]
+        return bits;
+    if constexpr (p == precision::float16)
+        return rounded_to_two_bytes<10, 5>(value);
+    else
+        return rounded_to_two_bytes<7, 8>(value);
+}
+
 constexpr std::uint16_t float16_bits(double value) { return rounded_to_two_bytes<10, 5>(value); }
 constexpr std::uint16_t bfloat16_bits(double value) { return rounded_to_two_bytes<7, 8>(value); }
 constexpr double float16_value(std::uint16_t bits) { return widened_from_two_bytes<10, 5>(bits); }
@@ -126,17 +178,6 @@ constexpr unsigned fraction_bits_of(precision p) { return p == precision::float1
 constexpr unsigned exponent_bits_of(precision p) { return p == precision::float16 ? 5 : 8; }
 
 // ---- Records ----------------------------------------------------------------
-
-// The bits of a value's record in one of the narrower formats, rounded from
-// the double as encode_record does, as an integer of the record's size.
-template <precision p>
-constexpr auto narrow_record_bits(double value) {
-    static_assert(p != precision::float64);
-    if constexpr (p == precision::float32)
-        return std::bit_cast<std::uint32_t>(static_cast<float>(value));
-    else
-        return rounded_to_two_bytes<fraction_bits_of(p), exponent_bits_of(p)>(value);
-}
 
 template <typename word>
 inline void store_record(word bits, byte_order order, char* record) {
@@ -163,10 +204,10 @@ inline std::size_t encode_record(double value, precision p, char* record, byte_o
         store_record(std::bit_cast<std::uint64_t>(value), order, record);
         return 8;
     case precision::float16:
-        store_record(float16_bits(value), order, record);
+        store_record(two_byte_record_bits<precision::float16>(value), order, record);
         return 2;
     case precision::bfloat16:
-        store_record(bfloat16_bits(value), order, record);
+        store_record(two_byte_record_bits<precision::bfloat16>(value), order, record);
         return 2;
     }
     return 0;

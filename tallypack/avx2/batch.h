@@ -35,44 +35,46 @@ inline void convert_one_by_one(const char* p, const unsigned* list, std::uint64_
     }
 }
 
-// Four doubles, non-negative and finite (as the batch's values are),
-// rounded straight to the 2-byte format of the precision as
-// rounded_to_two_bytes has it, by the same addition of a carrier: each
-// 64-bit lane holds its record in its low 16 bits. The fields and results
-// are below 2^31, so 32-bit maxima and minima serve for 64-bit lanes.
-template <precision record_precision>
-inline __m256i two_byte_lanes(__m256d values) {
-    constexpr int fraction_bits = static_cast<int>(fraction_bits_of(record_precision));
-    constexpr std::int64_t bias = (std::int64_t{1} << (exponent_bits_of(record_precision) - 1)) - 1;
-    constexpr std::int64_t least_normal_field = 1024 - bias;
-    constexpr std::int64_t infinity = ((std::int64_t{1} << exponent_bits_of(record_precision)) - 1) << fraction_bits;
-    const __m256i field =
-        _mm256_max_epi32(_mm256_srli_epi64(_mm256_castpd_si256(values), 52), _mm256_set1_epi64x(least_normal_field));
-    const __m256d carrier =
-        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(field, _mm256_set1_epi64x(52 - fraction_bits)), 52));
-    const __m256i sum = _mm256_castpd_si256(_mm256_add_pd(values, carrier));
-    const __m256i narrow =
-        _mm256_add_epi64(_mm256_and_si256(sum, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
-                         _mm256_slli_epi64(_mm256_sub_epi64(field, _mm256_set1_epi64x(least_normal_field)), fraction_bits));
-    return _mm256_min_epi32(narrow, _mm256_set1_epi64x(infinity));
-}
-
 // The records of four values at out, in the precision's format: a float32
-// or a 2-byte record rounded from each double once.
+// or a 2-byte record rounded from each double once. A 2-byte record comes
+// from the float32 of its double as two_byte_bits_of_float has it, four at
+// a time; the lanes whose float32 is a halfway point of the 2-byte format
+// are returned (bit i for lane i), and their records must be made again
+// from their doubles. The values are non-negative and finite.
 template <precision record_precision>
-inline void store_four_records(char* out, __m256d values) {
+inline unsigned store_four_records(char* out, __m256d values) {
     if constexpr (record_precision == precision::float64) {
         _mm256_storeu_pd(reinterpret_cast<double*>(out), values);
+        return 0;
     } else if constexpr (record_precision == precision::float32) {
         _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_cvtpd_ps(values));
+        return 0;
     } else {
-        // The low 16 bits of each lane's two records, then the four together.
-        const __m256i pairs = _mm256_shuffle_epi8(
-            two_byte_lanes<record_precision>(values),
-            _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 8, 9, -1, -1, -1, -1,
-                             -1, -1, -1, -1, -1, -1, -1, -1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                         _mm_unpacklo_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
+        const __m128 floats = _mm256_cvtpd_ps(values);
+        const __m128i words = _mm_castps_si128(floats);
+        __m128i narrow;
+        __m128i halfway;
+        if constexpr (record_precision == precision::bfloat16) {
+            halfway = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(0xffff)), _mm_set1_epi32(0x8000));
+            narrow = _mm_srli_epi32(
+                _mm_add_epi32(_mm_add_epi32(words, _mm_set1_epi32(0x7fff)),
+                              _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(1))),
+                16);
+        } else {
+            const __m128i field =
+                _mm_min_epu32(_mm_max_epu32(_mm_srli_epi32(words, 23), _mm_set1_epi32(113)), _mm_set1_epi32(143));
+            const __m128 carrier = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(field, _mm_set1_epi32(13)), 23));
+            const __m128 sum = _mm_add_ps(floats, carrier);
+            const __m128 error = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(floats, _mm_sub_ps(sum, carrier)));
+            // From 2^16 on the result is the infinity, and no value a halfway point.
+            halfway = _mm_castps_si128(_mm_and_ps(_mm_cmpeq_ps(error, _mm_mul_ps(carrier, _mm_set1_ps(0x1p-24f))),
+                                                  _mm_cmplt_ps(floats, _mm_set1_ps(0x1p16f))));
+            narrow = _mm_min_epu32(_mm_add_epi32(_mm_sub_epi32(_mm_castps_si128(sum), _mm_castps_si128(carrier)),
+                                                 _mm_slli_epi32(_mm_sub_epi32(field, _mm_set1_epi32(113)), 10)),
+                                   _mm_set1_epi32(0x7c00));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(narrow, narrow));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway)));
     }
 }
 
@@ -125,7 +127,9 @@ inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64
                                                 key_divisors[run2 >> 6], key_divisors[run3 >> 6]);
         const __m256d wholes =
             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(integers, exponent_of_2_to_52)), two_to_52);
-        store_four_records<record_precision>(out + group * record, _mm256_div_pd(wholes, divisors));
+        one_by_one |= std::uint64_t{store_four_records<record_precision>(out + group * record,
+                                                                          _mm256_div_pd(wholes, divisors))}
+                      << group;
     }
     convert_one_by_one<record_precision, key_row>(p, list, points,
                                                        one_by_one & low_bits(static_cast<unsigned>(count)), out);
@@ -199,33 +203,6 @@ inline __m256d near_float_halfway(__m256d values) {
     return _mm256_castsi256_pd(near);
 }
 
-// The same for a 2-byte format: whether the bits each double's rounding
-// drops (the fraction's low 52 - fraction bits for a normal result, more
-// with the leading one for a subnormal one)
-// are within 16 of half their unit. The argument of near_float_halfway
-// holds for these roundings too; a shift of 64 or more (a value that gives
-// 0 whatever its last bits) is never near. The doubles are positive.
-template <precision record_precision>
-inline __m256d near_two_byte_halfway(__m256d values) {
-    constexpr unsigned fraction_bits = fraction_bits_of(record_precision);
-    constexpr std::int64_t bias = (std::int64_t{1} << (exponent_bits_of(record_precision) - 1)) - 1;
-    const __m256i one = _mm256_set1_epi64x(1);
-    const __m256i bits = _mm256_castpd_si256(values);
-    const __m256i normal_shift = _mm256_set1_epi64x(52 - fraction_bits);
-    const __m256i subnormal_shift =
-        _mm256_sub_epi64(_mm256_set1_epi64x(1076 - bias - fraction_bits), _mm256_srli_epi64(bits, 52));
-    const __m256i shift = _mm256_blendv_epi8(normal_shift, subnormal_shift,
-                                             _mm256_cmpgt_epi64(subnormal_shift, normal_shift));
-    const __m256i significand = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
-                                                _mm256_set1_epi64x(std::int64_t{1} << 52));
-    const __m256i dropped = _mm256_and_si256(significand, _mm256_sub_epi64(_mm256_sllv_epi64(one, shift), one));
-    const __m256i half = _mm256_sllv_epi64(one, _mm256_sub_epi64(shift, one));
-    const __m256i from_below = _mm256_sub_epi64(dropped, _mm256_sub_epi64(half, _mm256_set1_epi64x(16)));
-    const __m256i near = _mm256_and_si256(_mm256_cmpgt_epi64(from_below, _mm256_set1_epi64x(-1)),
-                                          _mm256_cmpgt_epi64(_mm256_set1_epi64x(33), from_below));
-    return _mm256_castsi256_pd(near);
-}
-
 // Every run of a window that holds runs of up to 23 bytes, four at a time:
 // each run's 32 bytes in one vector, its two lanes' integers (see
 // wide_keys) in three groups of at most eight digits, joined in doubles.
@@ -236,7 +213,8 @@ inline __m256d near_two_byte_halfway(__m256d values) {
 // steps after it keep it there, so a result below 2^53 is the exact
 // integer. The others (17 digits and more, mostly) go to convert_large_runs,
 // for float32 and 2-byte records only those whose value here could round
-// otherwise.
+// otherwise, and so do those whose float32 is a halfway point of a 2-byte
+// format.
 template <precision record_precision>
 inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
                                      char* out, large_runs& large) {
@@ -283,21 +261,17 @@ inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::u
         const __m256d divisors = _mm256_setr_pd(wide_keys.divisors[run0 >> 6], wide_keys.divisors[run1 >> 6],
                                                 wide_keys.divisors[run2 >> 6], wide_keys.divisors[run3 >> 6]);
         const __m256d values = _mm256_div_pd(wholes, divisors);
-        if constexpr (record_precision == precision::float32) {
-            // A float32 record of a large run is right from this value too
-            // unless the value is near a point halfway between two floats
-            // (see near_float_halfway).
-            one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_float_halfway(values))))
-                          << group;
-        } else if constexpr (record_precision == precision::float64) {
+        if constexpr (record_precision == precision::float64) {
             one_by_one |= std::uint64_t(_mm256_movemask_pd(too_large)) << group;
         } else {
-            // Likewise for a 2-byte record (see near_two_byte_halfway).
-            one_by_one |= std::uint64_t(_mm256_movemask_pd(
-                              _mm256_and_pd(too_large, near_two_byte_halfway<record_precision>(values))))
+            // A float32 record of a large run is right from this value too
+            // unless the value is near a point halfway between two floats
+            // (see near_float_halfway), and so is a 2-byte record made from
+            // that float32.
+            one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_float_halfway(values))))
                           << group;
         }
-        store_four_records<record_precision>(out + group * record, values);
+        one_by_one |= std::uint64_t{store_four_records<record_precision>(out + group * record, values)} << group;
     }
     // The runs of 2^53 and more wait in the list of large runs, with their
     // integer from their groups (wrapped for more than 19 digits, which
