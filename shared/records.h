@@ -118,49 +118,68 @@ constexpr double widened_from_two_bytes(std::uint16_t bits) {
 }
 
 // The 2-byte bits of a float32, rounded as rounded_to_two_bytes rounds a
-// double, into bits; false, with bits not set, where the float32 is a point
-// halfway between two 2-byte values, or a NaN. Every halfway point is a
+// double, with halfway set where the float32 is a point halfway between two
+// 2-byte values, or a NaN (whose bits are not those). Every halfway point is a
 // float32 value, so a double that rounds to a float32 off every halfway
 // point is on the float32's side of each of them: the double's own 2-byte
-// rounding is then that of the float32, which is quicker to work out
-// (bfloat16 keeps the upper half of the float32's bits; binary16 adds a
-// carrier as rounded_to_two_bytes does, in float32).
+// rounding is then that of the float32, which is quicker to work out in
+// the float32's bits (bfloat16 keeps their upper half).
 template <precision p>
-inline bool two_byte_bits_of_float(float value, std::uint16_t& bits) {
+inline std::uint16_t two_byte_bits_of_float(float value, bool& halfway) {
     const std::uint32_t word = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t magnitude = word & 0x7fffffffu;
     if constexpr (p == precision::bfloat16) {
-        if ((word & 0xffffu) == 0x8000u || magnitude > 0x7f800000u) return false;
-        bits = static_cast<std::uint16_t>((word + 0x7fffu + ((word >> 16) & 1)) >> 16);
-        return true;
+        halfway = ((word & 0xffffu) == 0x8000u) | (magnitude > 0x7f800000u);
+        return static_cast<std::uint16_t>((word + 0x7fffu + ((word >> 16) & 1)) >> 16);
     } else {
         static_assert(p == precision::float16);
-        // The carrier's exponent field (float32's) for the unit of the
-        // result: of the binade, at least that of the subnormals (binary16's
-        // least normal 2^-14, field 113), at most that past the finite range
-        // (2^16, field 143), for 10 fraction bits.
-        const std::uint32_t field = std::clamp(magnitude >> 23, 113u, 143u);
-        const float carrier = std::bit_cast<float>((field + 13) << 23);
+        // A normal result, or the infinity: the bits rebased from float32's
+        // exponent bias (127) to binary16's (15) and shifted right by 13,
+        // rounded to nearest with ties to even (a carry steps the exponent);
+        // from the infinity's bits on, the infinity. Below binary16's least
+        // normal value (2^-14), a subnormal result or zero: the float added
+        // to 1/2, whose unit in the last place is binary16's least
+        // subnormal (2^-24), is rounded by the processor to that unit, and
+        // leaves the result in its low bits (a carry gives the least
+        // normal's bits); that rounding's error is exact, and a halfway
+        // point's is 2^-25.
+        const std::uint32_t rebased = magnitude - (std::uint32_t{112} << 23);
+        const std::uint32_t normal = std::min((rebased + 0xfffu + ((rebased >> 13) & 1)) >> 13, 0x7c00u);
         const float positive = std::bit_cast<float>(magnitude);
-        const float sum = positive + carrier;
-        // The rounding's error is exact; at half the result's unit the
-        // float32 is a halfway point (from 2^16 on, where the result is the
-        // infinity, none is). A NaN compares unequal to itself.
-        if ((std::abs(positive - (sum - carrier)) == carrier * 0x1p-24f && positive < 0x1p16f) ||
-            positive != positive)
-            return false;
-        const std::uint32_t narrow = std::bit_cast<std::uint32_t>(sum) - std::bit_cast<std::uint32_t>(carrier) + ((field - 113) << 10);
-        bits = static_cast<std::uint16_t>(std::min(narrow, 0x7c00u) | ((word >> 16) & 0x8000u));
-        return true;
+        const float sum = positive + 0.5f;
+        const std::uint32_t subnormal = std::bit_cast<std::uint32_t>(sum) - std::bit_cast<std::uint32_t>(0.5f);
+        // Both are worked out and one taken by masks, without branches, as
+        // numbers of both kinds come mixed.
+        const bool tiny = magnitude < (std::uint32_t{113} << 23);
+        const std::uint32_t tiny_mask = 0 - std::uint32_t{tiny};
+        const bool tiny_halfway = std::abs(positive - (sum - 0.5f)) == 0x1p-25f;
+        const bool normal_halfway = ((magnitude & 0x1fffu) == 0x1000u) & (magnitude < 0x47800000u);
+        halfway = (tiny & tiny_halfway) | (!tiny & normal_halfway) | (magnitude > 0x7f800000u);
+        return static_cast<std::uint16_t>((subnormal & tiny_mask) | (normal & ~tiny_mask) | ((word >> 16) & 0x8000u));
     }
 }
 
+// The same, into bits, where the float32 is off every halfway point: false
+// where it is on one, or a NaN.
+template <precision p>
+inline bool two_byte_bits_of_float(float value, std::uint16_t& bits) {
+    bool halfway;
+    const std::uint16_t narrow = two_byte_bits_of_float<p>(value, halfway);
+    if (halfway) return false;
+    bits = narrow;
+    return true;
+}
+
 // The 2-byte record bits of a double, as rounded_to_two_bytes has them:
-// through its float32 where two_byte_bits_of_float can, else straight.
+// through its float32 where two_byte_bits_of_float can, or where the
+// float32 is the double itself (whose one rounding is then the double's),
+// else straight.
 template <precision p>
 inline std::uint16_t two_byte_record_bits(double value) {
-    std::uint16_t bits;
-    if (two_byte_bits_of_float<p>(static_cast<float>(value), bits)) [[likely]]
+    const float single = static_cast<float>(value);
+    bool halfway;
+    const std::uint16_t bits = two_byte_bits_of_float<p>(single, halfway);
+    if (!(halfway & (static_cast<double>(single) != value))) [[likely]]
         return bits;
     if constexpr (p == precision::float16)
         return rounded_to_two_bytes<10, 5>(value);
