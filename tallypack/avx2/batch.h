@@ -41,10 +41,12 @@ inline void convert_one_by_one(const char* p, const unsigned* list, std::uint64_
 // by the carrier of two_byte_rounding; a bfloat16 record from the float32
 // of its double as two_byte_bits_of_float has it, the upper half of its
 // bits rounded. The lanes whose float32 is a halfway point of bfloat16 and
-// not the double itself are returned (bit i for lane i): their records
-// must be made again from their doubles.
+// not the double itself, or whose double may not be the correctly rounded
+// one (bit i of approximate for lane i, then the double being the float32
+// tells nothing), are returned (bit i for lane i): their records must be
+// made again from their correctly rounded doubles.
 template <precision record_precision>
-inline unsigned store_four_records(char* out, __m256d values) {
+inline unsigned store_four_records(char* out, __m256d values, unsigned approximate = 0) {
     if constexpr (record_precision == precision::float64) {
         _mm256_storeu_pd(reinterpret_cast<double*>(out), values);
         return 0;
@@ -82,7 +84,7 @@ inline unsigned store_four_records(char* out, __m256d values) {
         // A float32 that is its double itself rounds as the double does.
         const unsigned exact = static_cast<unsigned>(
             _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(floats), values, _CMP_EQ_OQ)));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) & ~exact;
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) & ~(exact & ~approximate);
     }
 }
 
@@ -308,7 +310,9 @@ inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::u
             one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_float_halfway(values))))
                           << group;
         }
-        one_by_one |= std::uint64_t{store_four_records<record_precision>(out + group * record, values)} << group;
+        one_by_one |= std::uint64_t{store_four_records<record_precision>(
+                          out + group * record, values, static_cast<unsigned>(_mm256_movemask_pd(too_large)))}
+                      << group;
     }
     // The runs of 2^53 and more wait in the list of large runs, with their
     // integer from their groups (wrapped for more than 19 digits, which
