@@ -244,13 +244,13 @@ struct window_output {
     output_cursor cursor = cursor_of(out);
     std::int64_t room = 0;
     std::int64_t room_given = 0;
-    std::size_t in_order_to = cursor.used;  // the records before it are in the run's byte order
 
+    // The buffer's count of bytes used is that of the last sync or refill,
+    // so the records after it are the loop's.
     void sync() {
         const std::int64_t written_here = room_given - room;
         if (settings.byte_order == byte_order::big) [[unlikely]]
-            byte_swap_records<record_precision>(cursor.bytes + in_order_to, cursor.used - in_order_to);
-        in_order_to = cursor.used;
+            byte_swap_records<record_precision>(cursor.bytes + out.used, cursor.used - out.used);
         cursor.store(out);
         counters.values_taken += written_here;
         counters.values_written += written_here;
@@ -259,7 +259,6 @@ struct window_output {
 
     void refill() {
         cursor.load(out);
-        in_order_to = cursor.used;
         room = std::min(sure_takes(settings, counters), static_cast<std::int64_t>(cursor.room() / record));
         room_given = room;
     }
