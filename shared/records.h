@@ -75,7 +75,8 @@ struct two_byte_rounding {
     // its carrier.
     static constexpr std::uint64_t bits_of(double sum, double carrier) {
         const std::uint64_t carrier_bits = std::bit_cast<std::uint64_t>(carrier);
-        const std::uint64_t rebased = ((carrier_bits >> 52) - (least_normal_field + 52 - fraction_bits)) << fraction_bits;
+        const std::uint64_t rebased = ((carrier_bits >> 52) - (least_normal_field + 52 - fraction_bits))
+                                      << fraction_bits;
         return std::min(std::bit_cast<std::uint64_t>(sum) - carrier_bits + rebased, infinity);
     }
 };

@@ -36,7 +36,8 @@ namespace tally::avx2 {
 template <bool rows>
 constexpr plain_loops plain_loops_of() {
     return {scan_plain_windows_batched<precision::float32, rows>, scan_plain_windows_batched<precision::float64, rows>,
-            scan_plain_windows_batched<precision::float16, rows>, scan_plain_windows_batched<precision::bfloat16, rows>};
+            scan_plain_windows_batched<precision::float16, rows>,
+            scan_plain_windows_batched<precision::bfloat16, rows>};
 }
 
 }  // namespace tally::avx2

@@ -233,8 +233,8 @@ void byte_swap_records(char* bytes, std::size_t size) {
 // itself, comes between sync, which hands the values written to the buffer
 // and the counters, and refill, which takes the buffer back. The loops
 // write their records little-endian; for big-endian records sync reverses
-// the bytes of those written since the last sync in one pass, which costs
-// far less than a loop of its own for each byte order.
+// the bytes of those written since the last sync or refill in one pass,
+// which costs far less than a loop of its own for each byte order.
 template <precision record_precision>
 struct window_output {
     static constexpr std::size_t record = record_size(record_precision);

@@ -265,7 +265,8 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
         scanner.path = paths[k % paths.size()];
         scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
         if (out.used != runs * record) {
-            result.differences.push_back({"(batch)", "record count, " + format_name(format) + ", " + path_name(scanner.path),
+            result.differences.push_back({"(batch)",
+                                          "record count, " + format_name(format) + ", " + path_name(scanner.path),
                                           double(runs), double(out.used / record)});
             return;
         }
@@ -284,7 +285,9 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
             const std::size_t size = encode_record(expected, format.record_precision, want, format.order);
             const char* const got = records[k].data() + size * i;
             if (std::memcmp(got, want, size) != 0)
-                result.differences.push_back({run, "scan_block " + format_name(format) + ", " + path_name(paths[k % paths.size()]),
+                result.differences.push_back({run,
+                                              "scan_block " + format_name(format) + ", " +
+                                                  path_name(paths[k % paths.size()]),
                                               decode_record(want, format.record_precision, format.order),
                                               decode_record(got, format.record_precision, format.order)});
         }

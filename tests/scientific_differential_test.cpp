@@ -133,7 +133,8 @@ std::string near_float_halfway(std::mt19937_64& random) {
         const bool half = random() % 2 == 0;
         const auto pattern = static_cast<std::uint16_t>(random() % (half ? 0x7c00 : 0x7f80));
         const auto value_of = [&](int bits) {
-            return half ? float16_value(static_cast<std::uint16_t>(bits)) : bfloat16_value(static_cast<std::uint16_t>(bits));
+            const auto pattern16 = static_cast<std::uint16_t>(bits);
+            return half ? float16_value(pattern16) : bfloat16_value(pattern16);
         };
         const double low = value_of(pattern);
         // Past the largest finite value, the next power of two.
@@ -278,10 +279,12 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
             const char* const got = scanned.records.data() + size * i;
             if (scanned.record_precision != precision::float64) {
                 // The narrower records round the double once more.
-                const std::string want = record_reference::record(expected, scanned.record_precision, settings.byte_order);
+                const std::string want =
+                    record_reference::record(expected, scanned.record_precision, settings.byte_order);
                 if (std::memcmp(got, want.data(), size) != 0)
                     result.differences.push_back({number, scanned.name,
-                                                  decode_record(want.data(), scanned.record_precision, settings.byte_order),
+                                                  decode_record(want.data(), scanned.record_precision,
+                                                                settings.byte_order),
                                                   decode_record(got, scanned.record_precision, settings.byte_order)});
                 continue;
             }

@@ -77,9 +77,8 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
         const __m128 floats = _mm256_cvtpd_ps(values);
         const __m128i words = _mm_castps_si128(floats);
         const __m128i halfway = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(0xffff)), _mm_set1_epi32(0x8000));
-        const __m128i narrow = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(words, _mm_set1_epi32(0x7fff)),
-                                                            _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(1))),
-                                              16);
+        const __m128i low_bit = _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(1));
+        const __m128i narrow = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(words, _mm_set1_epi32(0x7fff)), low_bit), 16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(narrow, narrow));
         // A float32 that is its double itself rounds as the double does.
         const unsigned exact = static_cast<unsigned>(

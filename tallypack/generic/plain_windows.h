@@ -55,7 +55,8 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
                     const unsigned length = lowest_bit(ends) + 1 - start;
                     values[count++] = run_value_in_place<run_integer>(p + start, length, marks.points >> start);
                 }
-                for (std::size_t i = 0; i < count; ++i) encode_record(values[i], record_precision, w.cursor.at() + i * record);
+                for (std::size_t i = 0; i < count; ++i)
+                    encode_record(values[i], record_precision, w.cursor.at() + i * record);
                 w.cursor.used += count * record;
             } else {
                 for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
