@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,54 +40,62 @@ constexpr std::uint64_t byte_swapped(std::uint64_t bits) { return __builtin_bswa
 
 // ---- 2-byte formats ---------------------------------------------------------
 
-// bits >> shift (shift from 1 to 63), rounded to nearest with ties to even:
-// adding half a unit less one, and one more when the lowest kept bit is set,
-// carries into the kept bits exactly when the dropped bits are above half a
-// unit, or at half a unit with the kept bits odd. bits is below 2^63, so the
-// sum cannot overflow.
-constexpr std::uint64_t shifted_to_nearest_even(std::uint64_t bits, unsigned shift) {
-    return (bits + (std::uint64_t{1} << (shift - 1)) - 1 + ((bits >> shift) & 1)) >> shift;
-}
+// The rounding of a double's magnitude to a 2-byte format with
+// fraction_bits fraction bits and exponent_bits exponent bits, to nearest
+// with ties to even, by the processor's own rounding in one addition: the
+// carrier, a power of two whose unit in the last place is the result's
+// unit (that of the magnitude's binade, or of the subnormals below the
+// least normal value), added to the magnitude rounds it to that unit and
+// leaves the rounded significand, in units of the result, in the sum's
+// fraction bits. The carrier's exponent field, rebased, goes on top, where
+// a carry out of the significand steps it, out of the largest finite value
+// to the infinity's bits; from the least power of two past the finite
+// range on, the carrier stays that of the range's top, and the result is
+// the infinity's bits or more, which the minimum makes the infinity.
+template <unsigned fraction_bits, unsigned exponent_bits>
+struct two_byte_rounding {
+    static constexpr std::uint64_t bias = (std::uint64_t{1} << (exponent_bits - 1)) - 1;
+    // The exponent fields, as a double's, of the least normal value and of
+    // the least power of two past the finite range.
+    static constexpr std::uint64_t least_normal_field = 1024 - bias;
+    static constexpr std::uint64_t past_range_field = 1024 + bias;
+    static constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
+    static constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
 
-// The double rounded once, straight to a 2-byte format with fraction_bits
-// fraction bits and exponent_bits exponent bits, to nearest with ties to
-// even, worked on the double's bits so that it is exact: past the largest
-// finite value to the infinity of the sign where rounding carries there,
-// tiny values to a subnormal or zero of their sign, and any NaN to the
-// format's quiet NaN with the NaN's sign. Each case is computed and the
-// result chosen among them, so the compiler can do without branches.
+    // The carrier of a magnitude's bits. The exponent field is held between
+    // the two by masks, which compile without branches.
+    static constexpr double carrier(std::uint64_t magnitude) {
+        std::uint64_t field = magnitude >> 52;
+        field += (least_normal_field - field) & (0 - std::uint64_t{field < least_normal_field});
+        field -= (field - past_range_field) & (0 - std::uint64_t{field > past_range_field});
+        return std::bit_cast<double>((field + 52 - fraction_bits) << 52);
+    }
+
+    // The result's bits, without the sign, from the sum of a magnitude and
+    // its carrier.
+    static constexpr std::uint64_t bits_of(double sum, double carrier) {
+        const std::uint64_t carrier_bits = std::bit_cast<std::uint64_t>(carrier);
+        const std::uint64_t rebased = ((carrier_bits >> 52) - (least_normal_field + 52 - fraction_bits))
+                                      << fraction_bits;
+        return std::min(std::bit_cast<std::uint64_t>(sum) - carrier_bits + rebased, infinity);
+    }
+};
+
+// The double rounded once, straight to a 2-byte format, to nearest with
+// ties to even (two_byte_rounding): past the largest finite value to the
+// infinity of the sign where rounding carries there, tiny values to a
+// subnormal or zero of their sign, and any NaN to the format's quiet NaN
+// with the NaN's sign.
 template <unsigned fraction_bits, unsigned exponent_bits>
 constexpr std::uint16_t rounded_to_two_bytes(double value) {
-    constexpr int bias = (1 << (exponent_bits - 1)) - 1;
-    constexpr std::uint64_t double_fraction_mask = (std::uint64_t{1} << 52) - 1;
+    using rounding = two_byte_rounding<fraction_bits, exponent_bits>;
     constexpr std::uint64_t double_infinity = std::uint64_t{0x7ff} << 52;
-    // The bits of the format's least normal value and of the least power of
-    // two past its finite range, as doubles.
-    constexpr std::uint64_t least_normal = static_cast<std::uint64_t>(1024 - bias) << 52;
-    constexpr std::uint64_t past_range = static_cast<std::uint64_t>(1024 + bias) << 52;
-    constexpr std::uint64_t infinity = ((std::uint64_t{1} << exponent_bits) - 1) << fraction_bits;
-    constexpr std::uint64_t quiet_nan = infinity | (std::uint64_t{1} << (fraction_bits - 1));
-
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
-    // A normal result: the exponent field rebased to the format's bias, the
-    // fraction rounded; a carry out of the fraction steps the exponent, and
-    // out of the largest finite value gives the infinity's bits.
-    const std::uint64_t normal =
-        shifted_to_nearest_even(magnitude - (static_cast<std::uint64_t>(1023 - bias) << 52), 52 - fraction_bits);
-    // A subnormal result: the significand with its leading one, in units of
-    // the least subnormal. A shift of 63 leaves 0 for every significand
-    // (below 2^53), so longer shifts, double subnormals and zeros need no
-    // case of their own; a carry to the least normal value gives its bits.
-    const int exponent = static_cast<int>(magnitude >> 52);
-    const auto subnormal_shift =
-        static_cast<unsigned>(std::clamp(1076 - bias - static_cast<int>(fraction_bits) - exponent, 1, 63));
-    const std::uint64_t subnormal = shifted_to_nearest_even(
-        (magnitude & double_fraction_mask) | (std::uint64_t{1} << 52), subnormal_shift);
-    std::uint64_t narrow = magnitude < least_normal ? subnormal : normal;
-    narrow = magnitude >= past_range ? infinity : narrow;
-    narrow = magnitude > double_infinity ? quiet_nan : narrow;
+    const double carrier = rounding::carrier(magnitude);
+    std::uint64_t narrow = rounding::bits_of(std::bit_cast<double>(magnitude) + carrier, carrier);
+    narrow = magnitude > double_infinity ? rounding::quiet_nan : narrow;
     return static_cast<std::uint16_t>(sign | narrow);
 }
 
@@ -109,10 +118,84 @@ constexpr double widened_from_two_bytes(std::uint16_t bits) {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{bits} & 0x8000u) << 48);
 }
 
+// The 2-byte bits of a float32, rounded as rounded_to_two_bytes rounds a
+// double, with halfway set where the float32 is a point halfway between two
+// 2-byte values, or a NaN (whose bits are not those). Every halfway point is a
+// float32 value, so a double that rounds to a float32 off every halfway
+// point is on the float32's side of each of them: the double's own 2-byte
+// rounding is then that of the float32, which is quicker to work out in
+// the float32's bits (bfloat16 keeps their upper half).
+template <precision p>
+inline std::uint16_t two_byte_bits_of_float(float value, bool& halfway) {
+    const std::uint32_t word = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = word & 0x7fffffffu;
+    if constexpr (p == precision::bfloat16) {
+        halfway = ((word & 0xffffu) == 0x8000u) | (magnitude > 0x7f800000u);
+        return static_cast<std::uint16_t>((word + 0x7fffu + ((word >> 16) & 1)) >> 16);
+    } else {
+        static_assert(p == precision::float16);
+        // A normal result, or the infinity: the bits rebased from float32's
+        // exponent bias (127) to binary16's (15) and shifted right by 13,
+        // rounded to nearest with ties to even (a carry steps the exponent);
+        // from the infinity's bits on, the infinity. Below binary16's least
+        // normal value (2^-14), a subnormal result or zero: the float added
+        // to 1/2, whose unit in the last place is binary16's least
+        // subnormal (2^-24), is rounded by the processor to that unit, and
+        // leaves the result in its low bits (a carry gives the least
+        // normal's bits); that rounding's error is exact, and a halfway
+        // point's is 2^-25.
+        const std::uint32_t rebased = magnitude - (std::uint32_t{112} << 23);
+        const std::uint32_t normal = std::min((rebased + 0xfffu + ((rebased >> 13) & 1)) >> 13, 0x7c00u);
+        const float positive = std::bit_cast<float>(magnitude);
+        const float sum = positive + 0.5f;
+        const std::uint32_t subnormal = std::bit_cast<std::uint32_t>(sum) - std::bit_cast<std::uint32_t>(0.5f);
+        // Both are worked out and one taken by masks, without branches, as
+        // numbers of both kinds come mixed.
+        const bool tiny = magnitude < (std::uint32_t{113} << 23);
+        const std::uint32_t tiny_mask = 0 - std::uint32_t{tiny};
+        const bool tiny_halfway = std::abs(positive - (sum - 0.5f)) == 0x1p-25f;
+        const bool normal_halfway = ((magnitude & 0x1fffu) == 0x1000u) & (magnitude < 0x47800000u);
+        halfway = (tiny & tiny_halfway) | (!tiny & normal_halfway) | (magnitude > 0x7f800000u);
+        return static_cast<std::uint16_t>((subnormal & tiny_mask) | (normal & ~tiny_mask) | ((word >> 16) & 0x8000u));
+    }
+}
+
+// The same, into bits, where the float32 is off every halfway point: false
+// where it is on one, or a NaN.
+template <precision p>
+inline bool two_byte_bits_of_float(float value, std::uint16_t& bits) {
+    bool halfway;
+    const std::uint16_t narrow = two_byte_bits_of_float<p>(value, halfway);
+    if (halfway) return false;
+    bits = narrow;
+    return true;
+}
+
+// The 2-byte record bits of a double, as rounded_to_two_bytes has them:
+// through its float32 where two_byte_bits_of_float can, or where the
+// float32 is the double itself (whose one rounding is then the double's),
+// else straight.
+template <precision p>
+inline std::uint16_t two_byte_record_bits(double value) {
+    const float single = static_cast<float>(value);
+    bool halfway;
+    const std::uint16_t bits = two_byte_bits_of_float<p>(single, halfway);
+    if (!(halfway & (static_cast<double>(single) != value))) [[likely]]
+        return bits;
+    if constexpr (p == precision::float16)
+        return rounded_to_two_bytes<10, 5>(value);
+    else
+        return rounded_to_two_bytes<7, 8>(value);
+}
+
 constexpr std::uint16_t float16_bits(double value) { return rounded_to_two_bytes<10, 5>(value); }
 constexpr std::uint16_t bfloat16_bits(double value) { return rounded_to_two_bytes<7, 8>(value); }
 constexpr double float16_value(std::uint16_t bits) { return widened_from_two_bytes<10, 5>(bits); }
 constexpr double bfloat16_value(std::uint16_t bits) { return widened_from_two_bytes<7, 8>(bits); }
+
+// The fraction and exponent bits of a 2-byte format.
+constexpr unsigned fraction_bits_of(precision p) { return p == precision::float16 ? 10 : 7; }
+constexpr unsigned exponent_bits_of(precision p) { return p == precision::float16 ? 5 : 8; }
 
 // ---- Records ----------------------------------------------------------------
 
@@ -141,10 +224,10 @@ inline std::size_t encode_record(double value, precision p, char* record, byte_o
         store_record(std::bit_cast<std::uint64_t>(value), order, record);
         return 8;
     case precision::float16:
-        store_record(float16_bits(value), order, record);
+        store_record(two_byte_record_bits<precision::float16>(value), order, record);
         return 2;
     case precision::bfloat16:
-        store_record(bfloat16_bits(value), order, record);
+        store_record(two_byte_record_bits<precision::bfloat16>(value), order, record);
         return 2;
     }
     return 0;

@@ -86,15 +86,8 @@ scan_end scan_block(number_scanner& scanner, const tool_settings& settings,
         p = run_end;
     }
 
-    // The windows write little-endian binary32 and binary64 records only.
-    if (!vector_loops_take_records(settings)) {
-        if (rows) return scan_bytes<true>(scan, settings, counters, out, p);
-        return scan_bytes<false>(scan, settings, counters, out, p);
-    }
     const pack_entry_points& entry = pack_entry_points_for(scanner.path);
-    const bool float32 = settings.precision == precision::float32;
-    const plain_window_loop windows = rows ? (float32 ? entry.plain_rows_float32 : entry.plain_rows_float64)
-                                           : (float32 ? entry.plain_windows_float32 : entry.plain_windows_float64);
+    const plain_window_loop windows = loop_for(rows ? *entry.plain_rows : *entry.plain_windows, settings.precision);
     const char* resume = p;  // where the byte scan takes over
     const scan_end scanned = windows(scan, settings, counters, out, p, resume);
     if (scanned != scan_end::more) return scanned;

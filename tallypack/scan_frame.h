@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "tally.h"
 #include "words.h"
@@ -200,14 +202,28 @@ inline scan_end take_value(double value, const tool_settings& settings, run_coun
     });
 }
 
-// The same for the window scans, whose records are little-endian and of a
-// format fixed at compile time: the code of the other formats stays out of
-// their loops.
+// The same for the window scans, whose record format is fixed at compile
+// time: the code of the other formats stays out of their loops.
 template <precision record_precision>
 scan_end take_window_value(double value, const tool_settings& settings, run_counters& counters,
                            output_buffer& out) {
-    return take_encoded_value(settings, counters, out,
-                              [&](char* record) { return encode_record(value, record_precision, record); });
+    return take_encoded_value(settings, counters, out, [&](char* record) {
+        return encode_record(value, record_precision, record, settings.byte_order);
+    });
+}
+
+// Reverses the bytes of each record of a format among size bytes.
+template <precision record_precision>
+void byte_swap_records(char* bytes, std::size_t size) {
+    using word = std::conditional_t<
+        record_size(record_precision) == 8, std::uint64_t,
+        std::conditional_t<record_size(record_precision) == 4, std::uint32_t, std::uint16_t>>;
+    for (std::size_t at = 0; at < size; at += sizeof(word)) {
+        word bits;
+        std::memcpy(&bits, bytes + at, sizeof bits);
+        bits = byte_swapped(bits);
+        std::memcpy(bytes + at, &bits, sizeof bits);
+    }
 }
 
 // The output of a window scan, kept in locals while the windows are scanned
@@ -215,7 +231,10 @@ scan_end take_window_value(double value, const tool_settings& settings, run_coun
 // and the buffer can hold, so the usual value needs one check (put); any
 // other value, and any step that writes to the buffer or the counters
 // itself, comes between sync, which hands the values written to the buffer
-// and the counters, and refill, which takes the buffer back.
+// and the counters, and refill, which takes the buffer back. The loops
+// write their records little-endian; for big-endian records sync reverses
+// the bytes of those written since the last sync or refill in one pass,
+// which costs far less than a loop of its own for each byte order.
 template <precision record_precision>
 struct window_output {
     static constexpr std::size_t record = record_size(record_precision);
@@ -226,8 +245,12 @@ struct window_output {
     std::int64_t room = 0;
     std::int64_t room_given = 0;
 
+    // The buffer's count of bytes used is that of the last sync or refill,
+    // so the records after it are the loop's.
     void sync() {
         const std::int64_t written_here = room_given - room;
+        if (settings.byte_order == byte_order::big) [[unlikely]]
+            byte_swap_records<record_precision>(cursor.bytes + out.used, cursor.used - out.used);
         cursor.store(out);
         counters.values_taken += written_here;
         counters.values_written += written_here;

@@ -32,12 +32,10 @@ scan_end scan_block_with(scientific_scanner& scanner, const tool_settings& setti
     // rest of the block byte by byte.
     scan_end scanned = scientific::feed_bytes<rows>(scan, settings, counters, out, p, end, begin);
     if (scanned != scan_end::more) return scanned;
-    // The windows write little-endian binary32 and binary64 records only.
-    if (static_cast<std::size_t>(end - p) >= chunk_size + 32 && vector_loops_take_records(settings)) {
+    if (static_cast<std::size_t>(end - p) >= chunk_size + 32) {
         const pack_entry_points& entry = pack_entry_points_for(scanner.path);
-        const bool float32 = settings.precision == precision::float32;
-        const auto windows = rows ? (float32 ? entry.scientific_rows_float32 : entry.scientific_rows_float64)
-                                  : (float32 ? entry.scientific_windows_float32 : entry.scientific_windows_float64);
+        const scientific_window_loop windows =
+            loop_for(rows ? *entry.scientific_rows : *entry.scientific_windows, settings.precision);
         scanned = windows(scan, settings, counters, out, p, end);
         if (scanned != scan_end::more) return scanned;
     }

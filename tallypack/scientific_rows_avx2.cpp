@@ -1,62 +1,16 @@
-// The -scientific window loop compiled for AVX2 with BMI1 and BMI2,
-// counting the numbers of each line for -linelength: a unit of its own, so
-// that the loop without the option is compiled as it is without this one.
-// Run only where the processor has them.
+// The -scientific window loops for processors with AVX2, BMI1 and BMI2,
+// counting the numbers of each line for -linelength. A unit of its own, so
+// that the loop without the option is compiled as it is without the other.
 #include "targets.h"
 
 #if TALLY_HAS_AVX2
 
-#include <immintrin.h>
+#include "scientific_unit_avx2.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
+namespace tally::avx2 {
 
-#include "decimal_value.h"
-#include "exact_decimal.h"
-#include "powers_of_ten.h"
-#include "scan_frame.h"
-#include "scientific_bytes.h"
-#include "scientific_machine.h"
-#include "scientific_marks.h"
-#include "scientific_scales.h"
-#include "scientific_targets.h"
-#include "scientific_tokens.h"
+constinit const scientific_loops scientific_rows = scientific::avx2::scientific_loops_of<true>();
 
-#include "avx2_region_begin.h"
-#define TALLY_TARGET avx2
-
-#include "avx2/exponent_fields.h"
-#include "avx2/line_ends.h"
-#include "avx2/line_feed_marks.h"
-#include "avx2/mantissa_fields.h"
-#include "avx2/token_marks.h"
-#include "avx2/zero_marks.h"
-#include "generic/scientific_line_count.h"
-#include "generic/scientific_usual_window.h"
-#include "generic/scientific_windows.h"
-
-namespace tally::scientific::avx2 {
-
-// Everything the loop calls but the out-of-line rare paths is inlined into
-// it, so that the bit work of the tokens is done with BMI1 and BMI2 too.
-[[gnu::flatten]] scan_end rows_to_float32(block_scan& scan, const tool_settings& settings,
-                                          run_counters& counters, output_buffer& out, const char*& p,
-                                          const char* end) {
-    return scan_windows<precision::float32, true>(scan, settings, counters, out, p, end);
-}
-
-[[gnu::flatten]] scan_end rows_to_float64(block_scan& scan, const tool_settings& settings,
-                                          run_counters& counters, output_buffer& out, const char*& p,
-                                          const char* end) {
-    return scan_windows<precision::float64, true>(scan, settings, counters, out, p, end);
-}
-
-}  // namespace tally::scientific::avx2
-
-#undef TALLY_TARGET
-#include "avx2_region_end.h"
+}  // namespace tally::avx2
 
 #endif

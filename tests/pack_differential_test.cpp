@@ -150,15 +150,23 @@ std::size_t random_length(std::mt19937_64& random, bool plain, bool short_runs =
 }
 
 // A plain run of 16 to 20 significant digits (at most 23 bytes) near a
-// point halfway between two neighbouring float32 values, within 40 units in
-// the last place of a double of it, where rounding to double first and
-// then to float32 can differ from a rounding straight to float32: the
-// float32 records of large integers are checked there.
-std::string make_halfway_run(std::mt19937_64& random) {
-    const int exponent = static_cast<int>(below(random, 70)) - 30;
-    const float low = std::ldexp(static_cast<float>((1u << 23) + random() % (1u << 23)), exponent - 23);
-    const double halfway =
-        (static_cast<double>(low) + static_cast<double>(std::nextafter(low, std::numeric_limits<float>::infinity()))) / 2;
+// point halfway between two neighbouring values of a narrower format
+// (float32 or a 2-byte one, binary16 down to its subnormals and up to the
+// halfway point past its largest value), within 40 units in the last place
+// of a double of it, where rounding to double first and then to the format
+// can differ from a rounding straight to it: the narrow records of large
+// integers are checked there.
+std::string make_halfway_run(std::mt19937_64& random, precision format) {
+    const int fraction_bits = format == precision::float32 ? 23 : static_cast<int>(fraction_bits_of(format));
+    int exponent = format == precision::float16 ? static_cast<int>(below(random, 30)) - 14
+                                                : static_cast<int>(below(random, 70)) - 30;
+    double significand = static_cast<double>((std::uint64_t{1} << fraction_bits) + random() % (1u << fraction_bits));
+    if (format == precision::float16 && random() % 8 == 0) {
+        exponent = -14;
+        significand = static_cast<double>(random() % (1u << fraction_bits));
+    }
+    const double unit = std::ldexp(1.0, exponent - fraction_bits);
+    const double halfway = significand * unit + unit / 2;
     const double near = std::bit_cast<double>(std::bit_cast<std::uint64_t>(halfway) + random() % 81 - 40);
     const int whole_digits = near < 1 ? 1 : 1 + static_cast<int>(std::floor(std::log10(near)));
     const int leading_zeros = near < 1 ? -static_cast<int>(std::floor(std::log10(near))) - 1 : 0;
@@ -180,6 +188,25 @@ double from_chars_value(const std::string& run) {
     return value;
 }
 
+struct record_format {
+    precision record_precision;
+    byte_order order;
+};
+
+std::string format_name(const record_format& format) {
+    static const char* const names[] = {"float32", "float64", "float16", "bfloat16"};
+    return std::string(names[static_cast<int>(format.record_precision)]) +
+           (format.order == byte_order::big ? " big-endian" : "");
+}
+
+// Every record format, each of which the scans write from the same runs.
+constexpr record_format every_format[] = {
+    {precision::float64, byte_order::little}, {precision::float32, byte_order::little},
+    {precision::float16, byte_order::little}, {precision::bfloat16, byte_order::little},
+    {precision::float64, byte_order::big},    {precision::float32, byte_order::big},
+    {precision::float16, byte_order::big},    {precision::bfloat16, byte_order::big},
+};
+
 struct difference {
     std::string run;
     std::string path;
@@ -193,23 +220,26 @@ struct differential_result {
     std::vector<difference> differences;
 };
 
-// Scans runs joined by separators in double and in single precision, on
-// every vector path, and compares every record, and every direct
-// conversion, with strtod and from_chars. Three batches in four are plain
-// runs only, which the scan takes a window at a time, some of those short
-// runs only, which the AVX2 scan takes four at a time, and some with half
-// their runs near halfway points of float32 values (make_halfway_run).
+// Scans runs joined by separators in every record format, on every vector
+// path, and compares every record with the double of strtod rounded to its
+// format, and every direct conversion with strtod and from_chars. Three
+// batches in four are plain runs only, which the scan takes a window at a
+// time, some of those short runs only, which the AVX2 scan takes four at a
+// time, and some with half their runs near halfway points of a narrower
+// format (make_halfway_run).
 void compare_batch(std::mt19937_64& random, std::size_t runs, differential_result& result) {
     static constexpr char separators[] = {' ', '\n', '\t', ',', '-', '\r', ':', 'x'};
+    static constexpr precision narrow_formats[] = {precision::float32, precision::float16, precision::bfloat16};
     const std::uint64_t kind = random() % 4;
     const bool plain = kind != 0;
     const bool short_runs = kind == 2 && random() % 2 == 0;
     const bool halfway = kind == 3;
+    const precision halfway_format = narrow_formats[below(random, std::size(narrow_formats))];
     std::vector<std::string> batch;
     std::string text;
     for (std::size_t i = 0; i < runs; ++i) {
         batch.push_back(halfway && random() % 2 == 0
-                            ? make_halfway_run(random)
+                            ? make_halfway_run(random, halfway_format)
                             : make_run(random, random_length(random, plain, short_runs), plain));
         text += batch.back();
         // One separator mostly, as in tables; now and then a few.
@@ -220,12 +250,14 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
     const std::size_t cut = below(random, text.size() + 1);
     const std::vector<std::vector<char>> blocks = scanner_feed::cut_at(text, {cut, text.size()});
     const std::vector<vector_path> paths = runnable_paths();
-    // Per path: the double records, then the float ones.
-    std::vector<std::vector<char>> records(2 * paths.size());
+    // Per format, the records of each path.
+    std::vector<std::vector<char>> records(std::size(every_format) * paths.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
+        const record_format& format = every_format[k / paths.size()];
         tool_settings settings;
-        settings.precision = k < paths.size() ? precision::float64 : precision::float32;
-        const std::size_t record = k < paths.size() ? 8 : 4;
+        settings.precision = format.record_precision;
+        settings.byte_order = format.order;
+        const std::size_t record = record_size(format.record_precision);
         run_counters counters;
         records[k].assign(runs * record, 0);
         output_buffer out{nullptr, records[k], 0, false};
@@ -233,7 +265,8 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
         scanner.path = paths[k % paths.size()];
         scanner_feed::scan_blocks(scanner, settings, counters, out, blocks);
         if (out.used != runs * record) {
-            result.differences.push_back({"(batch)", std::string("record count, ") + path_name(scanner.path),
+            result.differences.push_back({"(batch)",
+                                          "record count, " + format_name(format) + ", " + path_name(scanner.path),
                                           double(runs), double(out.used / record)});
             return;
         }
@@ -245,16 +278,18 @@ void compare_batch(std::mt19937_64& random, std::size_t runs, differential_resul
             if (bits_of(got) != bits_of(expected)) result.differences.push_back({run, path, expected, got});
         };
         check("from_chars", from_chars_value(run));
-        for (std::size_t k = 0; k < paths.size(); ++k) {
-            double scanned;
-            std::memcpy(&scanned, records[k].data() + 8 * i, sizeof scanned);
-            check(std::string("scan_block, ") + path_name(paths[k]), scanned);
-            // The float record is the double rounded once more.
-            float scanned_float;
-            std::memcpy(&scanned_float, records[paths.size() + k].data() + 4 * i, sizeof scanned_float);
-            if (std::bit_cast<std::uint32_t>(scanned_float) != std::bit_cast<std::uint32_t>(static_cast<float>(expected)))
-                result.differences.push_back({run, std::string("scan_block float32, ") + path_name(paths[k]),
-                                              static_cast<float>(expected), scanned_float});
+        // Each record is the double rounded once more to its format.
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const record_format& format = every_format[k / paths.size()];
+            char want[8];
+            const std::size_t size = encode_record(expected, format.record_precision, want, format.order);
+            const char* const got = records[k].data() + size * i;
+            if (std::memcmp(got, want, size) != 0)
+                result.differences.push_back({run,
+                                              "scan_block " + format_name(format) + ", " +
+                                                  path_name(paths[k % paths.size()]),
+                                              decode_record(want, format.record_precision, format.order),
+                                              decode_record(got, format.record_precision, format.order)});
         }
         check("number_value", number_value(run.data(), run.size()));
         // The word conversion reads 25 bytes from the run's start.
@@ -558,10 +593,6 @@ std::string make_text(std::mt19937_64& random) {
 }
 
 // The record formats besides little-endian binary32 and binary64.
-struct record_format {
-    precision record_precision;
-    byte_order order;
-};
 constexpr record_format other_formats[] = {
     {precision::float16, byte_order::little}, {precision::bfloat16, byte_order::little},
     {precision::float16, byte_order::big},    {precision::bfloat16, byte_order::big},

@@ -196,8 +196,10 @@ TEST(pack_entry_points, a_row_for_each_path_the_build_holds) {
     for (const vector_path path : best_first_paths) {
         const pack_entry_points& row = pack_entry_points_for(path);
         EXPECT_EQ(row.path, path);
-        EXPECT_NE(row.plain_windows_float32, nullptr);
-        EXPECT_NE(row.plain_windows_float64, nullptr);
+        for (const auto* loops : {row.plain_windows, row.plain_rows})
+            for (const plain_window_loop loop : *loops) EXPECT_NE(loop, nullptr);
+        for (const auto* loops : {row.scientific_windows, row.scientific_rows})
+            for (const scientific_window_loop loop : *loops) EXPECT_NE(loop, nullptr);
     }
     if (!build_has_avx2) {
         EXPECT_EQ(pack_entry_points_for(vector_path::avx2).path, vector_path::portable);

@@ -126,7 +126,21 @@ std::string near_float_halfway(std::mt19937_64& random) {
     if (bits >= 0x7f7fffff) bits = 0x3f800000;
     float value;
     std::memcpy(&value, &bits, sizeof value);
-    const double halfway = (static_cast<double>(value) + std::nextafter(value, INFINITY)) / 2;
+    double halfway = (static_cast<double>(value) + std::nextafter(value, INFINITY)) / 2;
+    // Or halfway between two neighbouring values of a 2-byte format, from
+    // the least subnormals to the halfway point past the largest finite one.
+    if (random() % 2 == 0) {
+        const bool half = random() % 2 == 0;
+        const auto pattern = static_cast<std::uint16_t>(random() % (half ? 0x7c00 : 0x7f80));
+        const auto value_of = [&](int bits) {
+            const auto pattern16 = static_cast<std::uint16_t>(bits);
+            return half ? float16_value(pattern16) : bfloat16_value(pattern16);
+        };
+        const double low = value_of(pattern);
+        // Past the largest finite value, the next power of two.
+        const double high = std::isinf(value_of(pattern + 1)) ? 2 * low - value_of(pattern - 1) : value_of(pattern + 1);
+        halfway = (low + high) / 2;
+    }
     char text[64];
     std::snprintf(text, sizeof text, random() % 2 ? "%.17g" : "%.16e", halfway);
     std::string number = text;
@@ -216,6 +230,8 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
     }
     tool_settings settings;
     settings.scientific = true;
+    // Every other batch of big-endian records.
+    settings.byte_order = random() % 2 == 0 ? byte_order::big : byte_order::little;
     // In three blocks, so that numbers meet block ends as well.
     std::size_t cuts[] = {below(random, text.size() + 1), below(random, text.size() + 1)};
     if (cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
@@ -259,19 +275,20 @@ void compare_batch(std::mt19937_64& random, std::size_t count, differential_resu
             if (bits_of(got) != bits_of(expected)) result.differences.push_back({number, path, expected, got});
         };
         for (const scan& scanned : scans) {
+            const std::size_t size = record_size(scanned.record_precision);
+            const char* const got = scanned.records.data() + size * i;
             if (scanned.record_precision != precision::float64) {
                 // The narrower records round the double once more.
-                const std::size_t size = record_size(scanned.record_precision);
-                const std::string want = record_reference::record(expected, scanned.record_precision, byte_order::little);
-                if (std::memcmp(scanned.records.data() + size * i, want.data(), size) != 0)
+                const std::string want =
+                    record_reference::record(expected, scanned.record_precision, settings.byte_order);
+                if (std::memcmp(got, want.data(), size) != 0)
                     result.differences.push_back({number, scanned.name,
-                                                  decode_record(want.data(), scanned.record_precision),
-                                                  decode_record(scanned.records.data() + size * i, scanned.record_precision)});
+                                                  decode_record(want.data(), scanned.record_precision,
+                                                                settings.byte_order),
+                                                  decode_record(got, scanned.record_precision, settings.byte_order)});
                 continue;
             }
-            double value;
-            std::memcpy(&value, scanned.records.data() + 8 * i, sizeof value);
-            check(scanned.name, value);
+            check(scanned.name, decode_record(got, precision::float64, settings.byte_order));
         }
         check("decimal_number_value", decimal_number_value(number.data(), number.size()));
         if (library_is_exact_for(number))

@@ -43,12 +43,29 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
             // The usual window: every number in it is converted quickly, and
             // the output has room for all of them.
             const std::size_t used_before = w.cursor.used;
-            for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
-                const unsigned start = lowest_bit(starts);
-                const unsigned length = lowest_bit(ends) + 1 - start;
-                encode_record(run_value_in_place<run_integer>(p + start, length, marks.points >> start),
-                              record_precision, w.cursor.at());
-                w.cursor.used += record;
+            if constexpr (record == 2) {
+                // The window's values first, then their records: the
+                // rounding to a 2-byte format is a longer chain after each
+                // division than the processor's conversion to float32, and
+                // apart from the scan the roundings of the values overlap.
+                double values[chunk_size / 2];
+                std::size_t count = 0;
+                for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+                    const unsigned start = lowest_bit(starts);
+                    const unsigned length = lowest_bit(ends) + 1 - start;
+                    values[count++] = run_value_in_place<run_integer>(p + start, length, marks.points >> start);
+                }
+                for (std::size_t i = 0; i < count; ++i)
+                    encode_record(values[i], record_precision, w.cursor.at() + i * record);
+                w.cursor.used += count * record;
+            } else {
+                for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
+                    const unsigned start = lowest_bit(starts);
+                    const unsigned length = lowest_bit(ends) + 1 - start;
+                    encode_record(run_value_in_place<run_integer>(p + start, length, marks.points >> start),
+                                  record_precision, w.cursor.at());
+                    w.cursor.used += record;
+                }
             }
             w.room -= static_cast<std::int64_t>((w.cursor.used - used_before) / record);
         }

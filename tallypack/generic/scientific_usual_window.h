@@ -107,9 +107,12 @@ bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, st
         return t;
     };
     const auto put = [&](const token& t) __attribute__((always_inline)) {
-        if constexpr (record_precision == precision::float32) {
-            // A float32 record needs no exact double when an approximate one
-            // is far enough from every halfway point between two floats.
+        if constexpr (record_precision != precision::float64) {
+            // A record narrower than a double needs no exact double when an
+            // approximate one is far enough from every halfway point between
+            // two floats, and a 2-byte record then none either when that
+            // float is off the halfway points of the 2-byte format
+            // (two_byte_bits_of_float).
             const auto scale = static_cast<std::size_t>(
                 std::clamp(t.parts.exponent, single_scale_low, single_scale_high) - single_scale_low);
             const double near = exact_whole(t.parts.significand) * single_signed_scale(2 * scale + t.negative);
@@ -117,9 +120,18 @@ bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, st
             const float high = static_cast<float>(near * (1 + single_margin));
             if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) &&
                 static_cast<std::int64_t>(t.parts.significand) >= 0) [[likely]] {
-                std::memcpy(record, &low, sizeof low);
-                record += sizeof low;
-                return;
+                if constexpr (record_precision == precision::float32) {
+                    std::memcpy(record, &low, sizeof low);
+                    record += sizeof low;
+                    return;
+                } else {
+                    std::uint16_t bits;
+                    if (two_byte_bits_of_float<record_precision>(low, bits)) [[likely]] {
+                        std::memcpy(record, &bits, sizeof bits);
+                        record += sizeof bits;
+                        return;
+                    }
+                }
             }
         }
         const auto scale_index = static_cast<std::uint64_t>(t.parts.exponent + exact_scale_offset);

@@ -1,0 +1,62 @@
+// The -scientific window loops for every processor the build is for: with
+// SSE2 on x86, in plain C++ elsewhere. Included by the unit of the loops
+// without -linelength (scientific_portable.cpp) and by that of the loops
+// with it (scientific_rows_portable.cpp).
+#pragma once
+#include "targets.h"
+
+#if TALLY_HAS_SSE2
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "decimal_value.h"
+#include "exact_decimal.h"
+#include "powers_of_ten.h"
+#include "scan_frame.h"
+#include "scientific_bytes.h"
+#include "scientific_machine.h"
+#include "scientific_marks.h"
+#include "scientific_scales.h"
+#include "scientific_tokens.h"
+#include "target_loops.h"
+
+#define TALLY_TARGET portable
+
+#if TALLY_HAS_SSE2
+#include "sse2/exponent_fields.h"
+#include "sse2/line_ends.h"
+#include "sse2/line_feed_marks.h"
+#include "sse2/mantissa_fields.h"
+#include "sse2/token_marks.h"
+#include "sse2/zero_marks.h"
+#else
+#include "portable/exponent_fields.h"
+#include "portable/line_ends.h"
+#include "portable/line_feed_marks.h"
+#include "portable/mantissa_fields.h"
+#include "portable/token_marks.h"
+#include "portable/zero_marks.h"
+#endif
+#include "generic/scientific_line_count.h"
+#include "generic/scientific_usual_window.h"
+#include "generic/scientific_windows.h"
+
+namespace tally::scientific::portable {
+
+// The loops of each record format, counting the numbers of each line for
+// -linelength (rows) or not.
+template <bool rows>
+constexpr scientific_loops scientific_loops_of() {
+    return {scan_windows<precision::float32, rows>, scan_windows<precision::float64, rows>,
+            scan_windows<precision::float16, rows>, scan_windows<precision::bfloat16, rows>};
+}
+
+}  // namespace tally::scientific::portable
+
+#undef TALLY_TARGET
