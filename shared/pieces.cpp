@@ -102,6 +102,8 @@ piece* acquire_slot(piece_run& run, std::int64_t index) {
     p.line = 0;
     p.column = 0;
     p.leading_returns = 0;
+    p.first_row_numbers = 0;
+    p.last_row_numbers = 0;
     return &p;
 }
 

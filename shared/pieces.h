@@ -56,6 +56,10 @@ struct piece {
     std::int64_t line = 0;
     std::int64_t column = 0;
     std::size_t leading_returns = 0;
+    // With tallypack's -linelength: the numbers before the piece's first
+    // line feed (all of them when it holds none), and those after its last.
+    std::int64_t first_row_numbers = 0;
+    std::int64_t last_row_numbers = 0;
 
     enum class stage { free, filled, converting, converted };
     stage state = stage::free;

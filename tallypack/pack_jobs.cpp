@@ -3,7 +3,10 @@
 // thread puts their records through the run's window in input order. A
 // piece that the window stops in, that holds an over-long number, or that
 // does not start and end afresh is scanned again on the main thread, by the
-// run's own scanner, exactly as one thread scans it.
+// run's own scanner, exactly as one thread scans it. With -linelength the
+// workers check the whole lines inside a piece and count the numbers of its
+// first and last lines, which the main thread joins across the cuts; a piece
+// whose rows may hold a fault is scanned again too.
 #include <cstring>
 
 #include "pack.h"
@@ -32,6 +35,9 @@ struct pack_context {
     const tool_settings* settings;
     // The pieces are scanned with the window off; the main thread applies it.
     tool_settings piece_settings;
+    // And with no row check, for the bytes up to a piece's first line feed,
+    // whose line may have begun in the piece before.
+    tool_settings unchecked_settings;
 };
 
 // A line feed is looked for in this many bytes before the end.
@@ -94,6 +100,8 @@ void convert_text(void* context, piece& p) {
     output_buffer out{c.settings->output, {p.output.get(), p.output_capacity}, 0, true};
     const char* const begin = p.input.get();
     scan_end end = scan_end::more;
+    // Before the first line feed when rows are checked.
+    bool first_line = c.piece_settings.line_length > 0;
     // From a file, part by part as each is read; else all at once.
     for (std::size_t at = 0; at < p.size && end == scan_end::more;) {
         const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + piece_part_bytes))
@@ -105,10 +113,25 @@ void convert_text(void* context, piece& p) {
             p.special = true;
             return;
         }
-        if (to > at) end = scan_block(scanner, c.piece_settings, counters, out, begin + at, begin + to);
+        std::size_t from = at;
+        if (first_line && to > at) {
+            // The line feed finishes every number of its line.
+            const void* feed = std::memchr(begin + at, '\n', to - at);
+            from = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : to;
+            end = scan_block(scanner, c.unchecked_settings, counters, out, begin + at, begin + from);
+            if (feed != nullptr) {
+                first_line = false;
+                p.first_row_numbers = counters.values_taken;
+            }
+        }
+        if (end == scan_end::more && to > from)
+            end = scan_block(scanner, c.piece_settings, counters, out, begin + from, begin + to);
         at = to;
     }
-    if (end == scan_end::more && p.ends_input) end = finish_input(scanner, c.piece_settings, counters, out);
+    if (end == scan_end::more && p.ends_input)
+        end = finish_input(scanner, first_line ? c.unchecked_settings : c.piece_settings, counters, out);
+    if (first_line) p.first_row_numbers = counters.values_taken;
+    p.last_row_numbers = scanner.rows.numbers;
     p.special = end != scan_end::more;
     p.values = counters.values_taken;
     p.output_size = out.used;
@@ -138,6 +161,7 @@ void add_position(scanner_type& scanner, const piece& p) {
 template <typename scanner_type>
 int end_early(const tool_settings& settings, output_buffer& out, scan_end end, const scanner_type& scanner) {
     if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
+    if (end == scan_end::row_fault) report_row_fault(scanner.rows, settings.line_length);
     if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
     return exit_failure;
 }
@@ -173,10 +197,29 @@ std::int64_t finished_at(const pack_context& context, piece& p, std::int64_t val
     output_buffer scratch{context.settings->output, {p.output.get(), p.output_capacity}, 0, true};
     const char* const begin = p.input.get();
     for (std::size_t i = 0; i < p.size; ++i) {
-        scan_block(scanner, context.piece_settings, counters, scratch, begin + i, begin + i + 1);
+        scan_block(scanner, context.unchecked_settings, counters, scratch, begin + i, begin + i + 1);
         if (counters.values_taken >= value) return static_cast<std::int64_t>(i) + 1;
     }
     return static_cast<std::int64_t>(p.size);
+}
+
+// Whether a piece's rows join those before it with no fault: the line that
+// goes on into it holds 0 or `length` numbers once it ends, or, if it does
+// not end in the piece, no more than `length` so far. A piece with a fault
+// in its whole lines is special.
+bool rows_join(const row_count& rows, std::int64_t length, const piece& p) {
+    const std::int64_t joined = rows.numbers + p.first_row_numbers;
+    if (p.line > 0 || p.ends_input) return joined == 0 || joined == length;
+    return joined <= length;
+}
+
+void join_rows(row_count& rows, const piece& p) {
+    if (p.line == 0) {
+        rows.numbers += p.first_row_numbers;
+        return;
+    }
+    rows.numbers = p.last_row_numbers;
+    rows.lines_ended += p.line;
 }
 
 struct sequence_state {
@@ -195,7 +238,8 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
             settings.seek >= 0 ? std::clamp<std::int64_t>(settings.seek - counters.values_taken, 0, p.values) : 0;
         const bool stops = settings.count >= 0 && p.values > 0 &&
                            counters.values_written + std::max<std::int64_t>(0, p.values - 1 - skip) >= settings.count;
-        if (p.special || stops) {
+        const bool rows = settings.line_length > 0;
+        if (p.special || stops || (rows && !rows_join(scanner.rows, settings.line_length, p))) {
             const scan_end scanned = scan_here(scanner, settings, counters, out, p);
             // The slot is the reader's again once released.
             const bool read_failed = p.read_failed;
@@ -214,6 +258,7 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
         counters.values_written += written;
         counters.bytes_consumed = p.start + static_cast<std::int64_t>(p.size);
         add_position(scanner, p);
+        if (rows) join_rows(scanner.rows, p);
         const auto from = static_cast<std::size_t>(skip * record);
         const auto size = static_cast<std::size_t>(written * record);
         const bool ends_input = p.ends_input;
@@ -238,9 +283,11 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
 template <typename scanner_type>
 bool pack_with_pieces(const tool_settings& settings, run_counters& counters, output_buffer& out, int threads,
                       run_end& ended) {
-    pack_context context{&settings, settings};
+    pack_context context{&settings, settings, settings};
     context.piece_settings.seek = -1;
     context.piece_settings.count = -1;
+    context.unchecked_settings = context.piece_settings;
+    context.unchecked_settings.line_length = 0;
     const std::size_t record = record_size(settings.precision);
     piece_plan plan;
     plan.settings = &settings;
@@ -268,9 +315,6 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
 bool pack_text_jobs(const tool_settings& settings, run_counters& counters, output_buffer& out, run_end& ended) {
     const int threads = thread_count(settings.jobs);
     if (threads <= 1) return false;
-    // The row check counts the numbers of each line over the whole text,
-    // which the pieces, scanned apart, cannot see: one thread takes it.
-    if (settings.line_length > 0) return false;
     if (settings.scientific) return pack_with_pieces<scientific_scanner>(settings, counters, out, threads, ended);
     return pack_with_pieces<number_scanner>(settings, counters, out, threads, ended);
 }
