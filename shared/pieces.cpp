@@ -1,6 +1,10 @@
-// The pieces of "-jobs N": a reader that cuts the input, workers that read
-// (from a file) and convert the pieces, and the main thread, which takes
-// the converted pieces in input order and writes them. (Writing each piece
+// The pieces of "-jobs N": N threads convert the pieces, the main thread
+// among them, which also takes the converted pieces in input order and
+// writes them. A regular file is cut by the thread that takes the next
+// piece, which reads it itself; a pipe is read by one more thread, which
+// cuts what comes and hands the pieces on. With no more threads than
+// processors, a thread sleeps only when it has nothing to do, and a piece
+// ready in order is written as soon as the main thread is between pieces. (Writing each piece
 // at its place in a regular file from its worker measured slower: the
 // file's writes are taken one at a time, and the threads then wait on each
 // other.) One lock guards the pieces' stages; the bytes of a
@@ -64,9 +68,16 @@ struct piece_run {
     std::condition_variable reader_wait;  // a slot freed, or the run stops
     std::condition_variable worker_wait;  // a piece filled, or the run stops
     std::condition_variable main_wait;    // a piece converted
-    std::int64_t filled = 0;               // pieces handed on by the reader
-    std::int64_t taken = 0;                // pieces taken by the workers
-    std::int64_t sequenced = 0;            // pieces taken by the main thread
+    std::int64_t filled = 0;               // pieces cut
+    std::int64_t taken = 0;                // pieces taken to be converted
+    std::int64_t sequenced = 0;            // pieces taken by the main thread in order
+    // The piece the main thread waits for, or -1 when it does not wait.
+    std::int64_t awaited = -1;
+    // From a regular file: where the next piece starts, whether the scan
+    // starts afresh there, and whether the last piece has been cut.
+    std::int64_t file_offset = 0;
+    bool file_fresh = true;
+    bool file_cut = false;
     std::int64_t input_base = 0;  // the input file's offset when the run began
     std::int64_t input_taken = 0; // the end of the last piece the main thread took
     bool stopping = false;
@@ -81,12 +92,7 @@ piece& slot_of(piece_run& run, std::int64_t index) {
     return run.slots[static_cast<std::size_t>(index % static_cast<std::int64_t>(run.slots.size()))];
 }
 
-// The slot for piece `index`, once it is free; null when the run stops.
-piece* acquire_slot(piece_run& run, std::int64_t index) {
-    std::unique_lock<std::mutex> held(run.lock);
-    piece& p = slot_of(run, index);
-    run.reader_wait.wait(held, [&] { return run.stopping || p.state == piece::stage::free; });
-    if (run.stopping) return nullptr;
+void clear_slot(piece& p, std::int64_t index) {
     p.index = index;
     p.size = 0;
     p.read_by_worker = false;
@@ -104,16 +110,32 @@ piece* acquire_slot(piece_run& run, std::int64_t index) {
     p.leading_returns = 0;
     p.first_row_numbers = 0;
     p.last_row_numbers = 0;
+}
+
+// The slot for piece `index`, once it is free; null when the run stops.
+piece* acquire_slot(piece_run& run, std::int64_t index) {
+    std::unique_lock<std::mutex> held(run.lock);
+    piece& p = slot_of(run, index);
+    run.reader_wait.wait(held, [&] { return run.stopping || p.state == piece::stage::free; });
+    if (run.stopping) return nullptr;
+    clear_slot(p, index);
     return &p;
 }
 
+// A piece filled: to the main thread if it waits, which then converts it,
+// else to a worker.
 void hand_on(piece_run& run, piece& p) {
+    bool main_waits = false;
     {
         const std::lock_guard<std::mutex> held(run.lock);
         p.state = piece::stage::filled;
         run.filled += 1;
+        main_waits = run.awaited >= 0;
     }
-    run.worker_wait.notify_one();
+    if (main_waits)
+        run.main_wait.notify_one();
+    else
+        run.worker_wait.notify_one();
 }
 
 enum class input_wait { ready, stopped, failed };
@@ -225,31 +247,6 @@ void read_stream(piece_run& run) {
     }
 }
 
-// A regular file: the reader only sets where each piece ends; its worker
-// reads it.
-void read_file_pieces(piece_run& run) {
-    const piece_plan& plan = run.plan;
-    const int descriptor = fileno(plan.settings->input);
-    std::int64_t offset = 0;
-    bool fresh = true;
-    for (std::int64_t index = 0;; ++index) {
-        piece* const p = acquire_slot(run, index);
-        if (p == nullptr) return;
-        p->start = offset;
-        p->file_start = run.input_base + offset;
-        p->fresh_start = fresh;
-        p->read_by_worker = true;
-        const std::int64_t target =
-            std::min(plan.input_limit, offset + static_cast<std::int64_t>(p->input_capacity));
-        plan.cut_file(plan.context, descriptor, *p, target);
-        const bool last = p->ends_input || p->read_failed || p->stops_run;
-        offset += static_cast<std::int64_t>(p->size);
-        fresh = p->fresh_end;
-        hand_on(run, *p);
-        if (last) return;
-    }
-}
-
 }  // namespace
 
 std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t offset) {
@@ -286,22 +283,59 @@ std::size_t read_piece_part(const tool_settings& settings, piece& p, std::size_t
 
 namespace {
 
-void work(piece_run& run) {
+// From a regular file: cuts the next piece into its free slot, which the
+// thread that cuts it reads and converts; under the lock, as each piece
+// starts where the one before ends (the cut reads a few bytes near its end).
+piece* cut_file_piece(piece_run& run) {
+    if (run.file_cut) return nullptr;
+    piece& p = slot_of(run, run.filled);
+    if (p.state != piece::stage::free) return nullptr;
     const piece_plan& plan = run.plan;
+    clear_slot(p, run.filled);
+    p.start = run.file_offset;
+    p.file_start = run.input_base + run.file_offset;
+    p.fresh_start = run.file_fresh;
+    p.read_by_worker = true;
+    const std::int64_t target =
+        std::min(plan.input_limit, run.file_offset + static_cast<std::int64_t>(p.input_capacity));
+    plan.cut_file(plan.context, fileno(plan.settings->input), p, target);
+    run.file_cut = p.ends_input || p.read_failed || p.stops_run;
+    run.file_offset += static_cast<std::int64_t>(p.size);
+    run.file_fresh = p.fresh_end;
+    run.filled += 1;
+    return &p;
+}
+
+// The next piece to convert, under the lock: from a file the next one cut,
+// else the next one the reader has handed on; null when none is ready.
+piece* take_piece(piece_run& run) {
+    piece* p = nullptr;
+    if (run.plan.file_input)
+        p = cut_file_piece(run);
+    else if (run.taken < run.filled)
+        p = &slot_of(run, run.taken);
+    if (p == nullptr) return nullptr;
+    run.taken += 1;
+    p->state = piece::stage::converting;
+    return p;
+}
+
+// Converts a piece taken under the lock, which is let go meanwhile.
+void convert_taken(piece_run& run, std::unique_lock<std::mutex>& held, piece& p) {
+    held.unlock();
+    run.plan.convert(run.plan.context, p);
+    held.lock();
+    p.state = piece::stage::converted;
+}
+
+void work(piece_run& run) {
+    std::unique_lock<std::mutex> held(run.lock);
     for (;;) {
-        std::unique_lock<std::mutex> held(run.lock);
-        run.worker_wait.wait(held, [&] { return run.stopping || run.taken < run.filled; });
+        piece* p = nullptr;
+        run.worker_wait.wait(held, [&] { return run.stopping || (p = take_piece(run)) != nullptr; });
         if (run.stopping) return;
-        const std::int64_t index = run.taken++;
-        piece& p = slot_of(run, index);
-        p.state = piece::stage::converting;
-        held.unlock();
-
-        plan.convert(plan.context, p);
-
-        held.lock();
-        p.state = piece::stage::converted;
-        run.main_wait.notify_one();
+        convert_taken(run, held, *p);
+        if (p->index == run.awaited) run.main_wait.notify_one();
     }
 }
 
@@ -334,6 +368,7 @@ piece_run* start_pieces(const piece_plan& plan) {
         else
             run->plan.file_input = false;
     }
+    const bool file_input = run->plan.file_input;
     // Two pieces a worker, so that the others go on while one is slow
     // (a piece for each worker and two more measured slower on 15 threads).
     const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
@@ -348,14 +383,16 @@ piece_run* start_pieces(const piece_plan& plan) {
             if (p.input == nullptr || p.output == nullptr) ready = false;
         }
     }
-    // The reader starts last: once it has read, the run can no longer go
-    // back to one thread.
-    for (int i = 0; ready && i <= plan.threads; ++i) {
+    // The main thread is one of the threads that convert. The reader of a
+    // pipe starts last: once it has read, the run can no longer go back to
+    // one thread.
+    const int started = plan.threads - 1 + (file_input ? 0 : 1);
+    for (int i = 0; ready && i < started; ++i) {
         try {
-            if (i < plan.threads)
+            if (i < plan.threads - 1)
                 run->threads.emplace_back(work, std::ref(*run));
             else
-                run->threads.emplace_back(run->plan.file_input ? read_file_pieces : read_stream, std::ref(*run));
+                run->threads.emplace_back(read_stream, std::ref(*run));
         } catch (const std::system_error&) {
             ready = false;
         }
@@ -372,7 +409,16 @@ piece& next_piece(piece_run& run) {
     std::unique_lock<std::mutex> held(run.lock);
     const std::int64_t index = run.sequenced++;
     piece& p = slot_of(run, index);
-    run.main_wait.wait(held, [&] { return p.index == index && p.state == piece::stage::converted; });
+    // Converts the pieces that are ready while the one due is not.
+    while (p.index != index || p.state != piece::stage::converted) {
+        if (piece* const other = take_piece(run)) {
+            convert_taken(run, held, *other);
+            continue;
+        }
+        run.awaited = index;
+        run.main_wait.wait(held);
+        run.awaited = -1;
+    }
     run.input_taken = p.start + static_cast<std::int64_t>(p.size);
     return p;
 }
@@ -382,7 +428,10 @@ void release_piece(piece_run& run, piece& p) {
         const std::lock_guard<std::mutex> held(run.lock);
         p.state = piece::stage::free;
     }
-    run.reader_wait.notify_one();
+    if (run.plan.file_input)
+        run.worker_wait.notify_one();
+    else
+        run.reader_wait.notify_one();
 }
 
 void stop_pieces(piece_run* run) {
