@@ -68,6 +68,12 @@ struct piece_run {
     std::condition_variable reader_wait;  // a slot freed, or the run stops
     std::condition_variable worker_wait;  // a piece filled, or the run stops
     std::condition_variable main_wait;    // a piece converted
+    // From a regular file each thread converts in slots of its own, which
+    // stay in its processor's cache: thread t (the main thread 0) owns
+    // slots 2t and 2t + 1, and waits on owner_wait[t] for one to be freed.
+    // The pieces in flight, in input order, are in `order`.
+    std::unique_ptr<std::condition_variable[]> owner_wait;
+    std::vector<piece*> order;
     std::int64_t filled = 0;               // pieces cut
     std::int64_t taken = 0;                // pieces taken to be converted
     std::int64_t sequenced = 0;            // pieces taken by the main thread in order
@@ -88,8 +94,17 @@ struct piece_run {
 
 namespace {
 
-piece& slot_of(piece_run& run, std::int64_t index) {
-    return run.slots[static_cast<std::size_t>(index % static_cast<std::int64_t>(run.slots.size()))];
+std::size_t ring_place(const piece_run& run, std::int64_t index) {
+    return static_cast<std::size_t>(index % static_cast<std::int64_t>(run.slots.size()));
+}
+
+piece& slot_of(piece_run& run, std::int64_t index) { return run.slots[ring_place(run, index)]; }
+
+// The slot of piece `index` once it has been cut, else null.
+piece* slot_holding(piece_run& run, std::int64_t index) {
+    if (!run.plan.file_input) return &slot_of(run, index);
+    if (index >= run.filled) return nullptr;
+    return run.order[ring_place(run, index)];
 }
 
 void clear_slot(piece& p, std::int64_t index) {
@@ -283,13 +298,21 @@ std::size_t read_piece_part(const tool_settings& settings, piece& p, std::size_t
 
 namespace {
 
-// From a regular file: cuts the next piece into its free slot, which the
-// thread that cuts it reads and converts; under the lock, as each piece
-// starts where the one before ends (the cut reads a few bytes near its end).
-piece* cut_file_piece(piece_run& run) {
+// From a regular file: cuts the next piece into a free slot of thread
+// `owner`, which reads and converts it; under the lock, as each piece starts
+// where the one before ends (the cut reads a few bytes near its end). The
+// slots in flight are at most all of them, so the piece a slot of `order`
+// held before has been released.
+piece* cut_file_piece(piece_run& run, int owner) {
     if (run.file_cut) return nullptr;
-    piece& p = slot_of(run, run.filled);
-    if (p.state != piece::stage::free) return nullptr;
+    piece* free_slot = nullptr;
+    for (std::size_t i = 0; i < 2 && free_slot == nullptr; ++i) {
+        piece& candidate = run.slots[2 * static_cast<std::size_t>(owner) + i];
+        if (candidate.state == piece::stage::free) free_slot = &candidate;
+    }
+    if (free_slot == nullptr) return nullptr;
+    piece& p = *free_slot;
+    run.order[ring_place(run, run.filled)] = &p;
     const piece_plan& plan = run.plan;
     clear_slot(p, run.filled);
     p.start = run.file_offset;
@@ -306,12 +329,13 @@ piece* cut_file_piece(piece_run& run) {
     return &p;
 }
 
-// The next piece to convert, under the lock: from a file the next one cut,
-// else the next one the reader has handed on; null when none is ready.
-piece* take_piece(piece_run& run) {
+// The next piece for thread `owner` to convert, under the lock: from a
+// file the next one cut, else the next one the reader has handed on; null
+// when none is ready.
+piece* take_piece(piece_run& run, int owner) {
     piece* p = nullptr;
     if (run.plan.file_input)
-        p = cut_file_piece(run);
+        p = cut_file_piece(run, owner);
     else if (run.taken < run.filled)
         p = &slot_of(run, run.taken);
     if (p == nullptr) return nullptr;
@@ -328,11 +352,12 @@ void convert_taken(piece_run& run, std::unique_lock<std::mutex>& held, piece& p)
     p.state = piece::stage::converted;
 }
 
-void work(piece_run& run) {
+void work(piece_run& run, int owner) {
+    std::condition_variable& wait = run.plan.file_input ? run.owner_wait[owner] : run.worker_wait;
     std::unique_lock<std::mutex> held(run.lock);
     for (;;) {
         piece* p = nullptr;
-        run.worker_wait.wait(held, [&] { return run.stopping || (p = take_piece(run)) != nullptr; });
+        wait.wait(held, [&] { return run.stopping || (p = take_piece(run, owner)) != nullptr; });
         if (run.stopping) return;
         convert_taken(run, held, *p);
         if (p->index == run.awaited) run.main_wait.notify_one();
@@ -346,6 +371,8 @@ void end_threads(piece_run& run) {
     }
     run.reader_wait.notify_all();
     run.worker_wait.notify_all();
+    if (run.owner_wait != nullptr)
+        for (int t = 0; t < run.plan.threads; ++t) run.owner_wait[t].notify_all();
     if (run.wake[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] const ssize_t put = write(run.wake[1], &byte, 1);
@@ -372,9 +399,11 @@ piece_run* start_pieces(const piece_plan& plan) {
     // Two pieces a worker, so that the others go on while one is slow
     // (a piece for each worker and two more measured slower on 15 threads).
     const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
-    bool ready = pipe2(run->wake, O_CLOEXEC) == 0;
+    run->owner_wait.reset(new (std::nothrow) std::condition_variable[static_cast<std::size_t>(plan.threads)]);
+    bool ready = run->owner_wait != nullptr && pipe2(run->wake, O_CLOEXEC) == 0;
     if (ready) {
         run->slots.resize(slots);
+        run->order.resize(slots, nullptr);
         for (piece& p : run->slots) {
             p.input.reset(new (std::nothrow) char[plan.input_capacity + input_padding]);
             p.output.reset(new (std::nothrow) char[plan.output_capacity]);
@@ -390,7 +419,7 @@ piece_run* start_pieces(const piece_plan& plan) {
     for (int i = 0; ready && i < started; ++i) {
         try {
             if (i < plan.threads - 1)
-                run->threads.emplace_back(work, std::ref(*run));
+                run->threads.emplace_back(work, std::ref(*run), i + 1);
             else
                 run->threads.emplace_back(read_stream, std::ref(*run));
         } catch (const std::system_error&) {
@@ -408,10 +437,14 @@ piece_run* start_pieces(const piece_plan& plan) {
 piece& next_piece(piece_run& run) {
     std::unique_lock<std::mutex> held(run.lock);
     const std::int64_t index = run.sequenced++;
-    piece& p = slot_of(run, index);
     // Converts the pieces that are ready while the one due is not.
-    while (p.index != index || p.state != piece::stage::converted) {
-        if (piece* const other = take_piece(run)) {
+    for (;;) {
+        piece* const p = slot_holding(run, index);
+        if (p != nullptr && p->index == index && p->state == piece::stage::converted) {
+            run.input_taken = p->start + static_cast<std::int64_t>(p->size);
+            return *p;
+        }
+        if (piece* const other = take_piece(run, 0)) {
             convert_taken(run, held, *other);
             continue;
         }
@@ -419,8 +452,6 @@ piece& next_piece(piece_run& run) {
         run.main_wait.wait(held);
         run.awaited = -1;
     }
-    run.input_taken = p.start + static_cast<std::int64_t>(p.size);
-    return p;
 }
 
 void release_piece(piece_run& run, piece& p) {
@@ -429,7 +460,7 @@ void release_piece(piece_run& run, piece& p) {
         p.state = piece::stage::free;
     }
     if (run.plan.file_input)
-        run.worker_wait.notify_one();
+        run.owner_wait[static_cast<std::size_t>(&p - run.slots.data()) / 2].notify_one();
     else
         run.reader_wait.notify_one();
 }
