@@ -74,6 +74,8 @@ struct piece_run {
     // The pieces in flight, in input order, are in `order`.
     std::unique_ptr<std::condition_variable[]> owner_wait;
     std::vector<piece*> order;
+    // Each thread's room for conversions, by the thread's number.
+    std::vector<std::unique_ptr<char[]>> scratch;
     std::int64_t filled = 0;               // pieces cut
     std::int64_t taken = 0;                // pieces taken to be converted
     std::int64_t sequenced = 0;            // pieces taken by the main thread in order
@@ -341,6 +343,7 @@ piece* take_piece(piece_run& run, int owner) {
     if (p == nullptr) return nullptr;
     run.taken += 1;
     p->state = piece::stage::converting;
+    p->scratch = run.scratch[static_cast<std::size_t>(owner)].get();
     return p;
 }
 
@@ -411,6 +414,12 @@ piece_run* start_pieces(const piece_plan& plan) {
             p.output_capacity = plan.output_capacity;
             if (p.input == nullptr || p.output == nullptr) ready = false;
         }
+        run->scratch.resize(static_cast<std::size_t>(plan.threads));
+        if (plan.scratch_capacity != 0)
+            for (std::unique_ptr<char[]>& room : run->scratch) {
+                room.reset(new (std::nothrow) char[plan.scratch_capacity]);
+                if (room == nullptr) ready = false;
+            }
     }
     // The main thread is one of the threads that convert. The reader of a
     // pipe starts last: once it has read, the run can no longer go back to

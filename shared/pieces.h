@@ -45,6 +45,10 @@ struct piece {
     bool stops_run = false;   // the run ends after it (tallyout's -count)
     bool paused = false;      // the input had no more ready after it
 
+    // Room of the converting thread's own (scratch_capacity bytes of the
+    // plan), set as the piece is taken.
+    char* scratch = nullptr;
+
     // The output of its conversion.
     std::unique_ptr<char[]> output;
     std::size_t output_capacity = 0;
@@ -71,6 +75,8 @@ struct piece_plan {
     int threads = 2;
     std::size_t input_capacity = 0;
     std::size_t output_capacity = 0;
+    // Room for each thread of its own, which a conversion may use.
+    std::size_t scratch_capacity = 0;
     // No input at or beyond this offset is read.
     std::int64_t input_limit = no_limit;
     // Whether the input is a regular file, read with pread by the workers.
