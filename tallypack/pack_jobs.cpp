@@ -38,6 +38,11 @@ struct pack_context {
     // And with no row check, for the bytes up to a piece's first line feed,
     // whose line may have begun in the piece before.
     tool_settings unchecked_settings;
+    // The input bytes scanned at a time, and the room their records take
+    // (with one more for a number that an earlier part began and one that
+    // the input's end finishes).
+    std::size_t part_bytes;
+    std::size_t scratch_capacity;
 };
 
 // A line feed is looked for in this many bytes before the end.
@@ -95,17 +100,25 @@ void convert_text(void* context, piece& p) {
     }
     scanner_type scanner;
     run_counters counters;
-    // Failed from the start: a piece's buffer holds all its records, and is
-    // never written by the scan itself.
-    output_buffer out{c.settings->output, {p.output.get(), p.output_capacity}, 0, true};
+    // The records of each part go to the thread's own room, which stays in
+    // its processor's cache, and are then copied into the piece at once.
+    // Failed from the start: the room holds all the records of a part, and
+    // is never written by the scan itself.
+    output_buffer out{c.settings->output, {p.scratch, c.scratch_capacity}, 0, true};
+    std::size_t output_size = 0;
+    const auto move_records = [&] {
+        std::memcpy(p.output.get() + output_size, p.scratch, out.used);
+        output_size += out.used;
+        out.used = 0;
+    };
     const char* const begin = p.input.get();
     scan_end end = scan_end::more;
     // Before the first line feed when rows are checked.
     bool first_line = c.piece_settings.line_length > 0;
-    // From a file, part by part as each is read; else all at once.
+    // Part by part, from a file as each is read.
     for (std::size_t at = 0; at < p.size && end == scan_end::more;) {
-        const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + piece_part_bytes))
-                                                : p.size;
+        const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + c.part_bytes))
+                                                : std::min(p.size, at + c.part_bytes);
         if (p.read_failed) {
             // Nothing of a piece that cannot be read is taken.
             p.values = 0;
@@ -126,15 +139,17 @@ void convert_text(void* context, piece& p) {
         }
         if (end == scan_end::more && to > from)
             end = scan_block(scanner, c.piece_settings, counters, out, begin + from, begin + to);
+        move_records();
         at = to;
     }
     if (end == scan_end::more && p.ends_input)
         end = finish_input(scanner, first_line ? c.unchecked_settings : c.piece_settings, counters, out);
+    move_records();
     if (first_line) p.first_row_numbers = counters.values_taken;
     p.last_row_numbers = scanner.rows.numbers;
     p.special = end != scan_end::more;
     p.values = counters.values_taken;
-    p.output_size = out.used;
+    p.output_size = output_size;
     p.line = scanner.line;
     p.column = scanner.column;
     std::size_t returns = 0;
@@ -283,7 +298,7 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
 template <typename scanner_type>
 bool pack_with_pieces(const tool_settings& settings, run_counters& counters, output_buffer& out, int threads,
                       run_end& ended) {
-    pack_context context{&settings, settings, settings};
+    pack_context context{&settings, settings, settings, 0, 0};
     context.piece_settings.seek = -1;
     context.piece_settings.count = -1;
     context.unchecked_settings = context.piece_settings;
@@ -297,6 +312,9 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
     // last one of the input, which needs none.
     plan.input_capacity = std::max<std::size_t>(1, piece_input_bytes * 4 / record);
     plan.output_capacity = (plan.input_capacity / 2 + 1) * record;
+    context.part_bytes = std::min(plan.input_capacity, piece_part_bytes);
+    context.scratch_capacity = (context.part_bytes / 2 + 2) * record;
+    plan.scratch_capacity = context.scratch_capacity;
     plan.file_input = input_is_regular_file(settings);
     plan.context = &context;
     plan.cut = cut_text;
