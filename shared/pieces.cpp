@@ -4,11 +4,12 @@
 // piece, which reads it itself; a pipe is read by one more thread, which
 // cuts what comes and hands the pieces on. With no more threads than
 // processors, a thread sleeps only when it has nothing to do, and a piece
-// ready in order is written as soon as the main thread is between pieces. (Writing each piece
-// at its place in a regular file from its worker measured slower: the
-// file's writes are taken one at a time, and the threads then wait on each
-// other.) One lock guards the pieces' stages; the bytes of a
-// piece belong to one thread at a time, handed on under that lock.
+// ready in order is written as soon as the main thread is between pieces.
+// (Writing each piece at its place in a regular file from its thread
+// measured slower: the file's writes are taken one at a time, and the
+// threads then wait on each other.) One lock guards the pieces' stages;
+// the bytes of a piece belong to one thread at a time, handed on under
+// that lock.
 #include "pieces.h"
 
 #include <fcntl.h>
@@ -399,8 +400,8 @@ piece_run* start_pieces(const piece_plan& plan) {
             run->plan.file_input = false;
     }
     const bool file_input = run->plan.file_input;
-    // Two pieces a worker, so that the others go on while one is slow
-    // (a piece for each worker and two more measured slower on 15 threads).
+    // Two pieces a thread, so that the others go on while one is slow
+    // (a piece for each thread and two more measured slower on 15 threads).
     const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
     run->owner_wait.reset(new (std::nothrow) std::condition_variable[static_cast<std::size_t>(plan.threads)]);
     bool ready = run->owner_wait != nullptr && pipe2(run->wake, O_CLOEXEC) == 0;
