@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -215,11 +216,24 @@ std::vector<std::string> print_arguments(std::mt19937_64& random, const record_f
 enum class source { file, pipe };
 enum class sink { file, pipe };
 
+bool has_ended(int process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z';
+}
+
 // Writes the bytes into a FIFO in chunks of random sizes, with a pause now
-// and then, and closes it.
-void feed(const std::string& path, const std::string& bytes, std::uint64_t seed) {
-    const int writer = open(path.c_str(), O_WRONLY);
-    if (writer < 0) return;
+// and then, and closes it. The FIFO is opened once the tool opens it, and
+// not at all if the tool ends first (a run that fails to start), so that
+// the test fails rather than waits for ever.
+void feed(const std::string& path, const std::string& bytes, std::uint64_t seed, int process) {
+    int writer = -1;
+    while ((writer = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || has_ended(process)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
     std::mt19937_64 random(seed);
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t size = std::min(bytes.size() - at, 1 + below(random, chance(random, 50) ? 8 : 700));
@@ -256,9 +270,9 @@ tool_run run_on(const std::string& program, std::vector<std::string> arguments, 
     arguments.insert(arguments.begin(), {"-if", in});
     tool_call call{program, arguments, "", folder, to == sink::pipe ? out : ""};
     std::string piped;
-    call.while_running = [&](int) {
+    call.while_running = [&](int process) {
         std::thread feeder;
-        if (from == source::pipe) feeder = std::thread(feed, in, input, seed);
+        if (from == source::pipe) feeder = std::thread(feed, in, input, seed, process);
         if (to == sink::pipe) piped = drain(out);
         if (feeder.joinable()) feeder.join();
     };
@@ -337,6 +351,14 @@ TEST(jobs_differential, tallyout_records_give_the_bytes_of_one_thread) {
                                 random_records(random, record.size), random))
             break;
     }
+}
+
+// A run that ends without opening its input FIFO (a tool that fails to
+// start) ends the comparison instead of leaving the feeder waiting.
+TEST(jobs_differential, a_run_that_never_opens_its_input_pipe_ends) {
+    const tool_run run = run_on("/bin/true", {}, "1 2 3\n", source::pipe, sink::file, 1);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_FALSE(run.timed_out);
 }
 
 // ---- Runs that end early -------------------------------------------------------
@@ -422,13 +444,6 @@ void PrintTo(const early_case& c, std::ostream* out) { *out << c.name; }
 // A loaded machine may be slow, but a run that waits for the writer waits
 // until the writer goes: the limit only tells the two apart.
 constexpr auto patience = std::chrono::seconds(30);
-
-bool has_ended(int process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t name_end = text.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z';
-}
 
 struct early_run {
     tool_run run;
