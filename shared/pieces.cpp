@@ -1,10 +1,15 @@
-// The pieces of "-jobs N": a reader that cuts the input, workers that read
-// (from a file) and convert the pieces, and the main thread, which takes
-// the converted pieces in input order and writes them. (Writing each piece
-// at its place in a regular file from its worker measured slower: the
-// file's writes are taken one at a time, and the threads then wait on each
-// other.) One lock guards the pieces' stages; the bytes of a
-// piece belong to one thread at a time, handed on under that lock.
+// The pieces of "-jobs N": N threads convert the pieces, the main thread
+// among them, which also takes the converted pieces in input order and
+// writes them. A regular file is cut by the thread that takes the next
+// piece, which reads it itself; a pipe is read by one more thread, which
+// cuts what comes and hands the pieces on. With no more threads than
+// processors, a thread sleeps only when it has nothing to do, and a piece
+// ready in order is written as soon as the main thread is between pieces.
+// (Writing each piece at its place in a regular file from its thread
+// measured slower: the file's writes are taken one at a time, and the
+// threads then wait on each other.) One lock guards the pieces' stages;
+// the bytes of a piece belong to one thread at a time, handed on under
+// that lock.
 #include "pieces.h"
 
 #include <fcntl.h>
@@ -64,9 +69,24 @@ struct piece_run {
     std::condition_variable reader_wait;  // a slot freed, or the run stops
     std::condition_variable worker_wait;  // a piece filled, or the run stops
     std::condition_variable main_wait;    // a piece converted
-    std::int64_t filled = 0;               // pieces handed on by the reader
-    std::int64_t taken = 0;                // pieces taken by the workers
-    std::int64_t sequenced = 0;            // pieces taken by the main thread
+    // From a regular file each thread converts in slots of its own, which
+    // stay in its processor's cache: thread t (the main thread 0) owns
+    // slots 2t and 2t + 1, and waits on owner_wait[t] for one to be freed.
+    // The pieces in flight, in input order, are in `order`.
+    std::unique_ptr<std::condition_variable[]> owner_wait;
+    std::vector<piece*> order;
+    // Each thread's room for conversions, by the thread's number.
+    std::vector<std::unique_ptr<char[]>> scratch;
+    std::int64_t filled = 0;               // pieces cut
+    std::int64_t taken = 0;                // pieces taken to be converted
+    std::int64_t sequenced = 0;            // pieces taken by the main thread in order
+    // The piece the main thread waits for, or -1 when it does not wait.
+    std::int64_t awaited = -1;
+    // From a regular file: where the next piece starts, whether the scan
+    // starts afresh there, and whether the last piece has been cut.
+    std::int64_t file_offset = 0;
+    bool file_fresh = true;
+    bool file_cut = false;
     std::int64_t input_base = 0;  // the input file's offset when the run began
     std::int64_t input_taken = 0; // the end of the last piece the main thread took
     bool stopping = false;
@@ -77,16 +97,20 @@ struct piece_run {
 
 namespace {
 
-piece& slot_of(piece_run& run, std::int64_t index) {
-    return run.slots[static_cast<std::size_t>(index % static_cast<std::int64_t>(run.slots.size()))];
+std::size_t ring_place(const piece_run& run, std::int64_t index) {
+    return static_cast<std::size_t>(index % static_cast<std::int64_t>(run.slots.size()));
 }
 
-// The slot for piece `index`, once it is free; null when the run stops.
-piece* acquire_slot(piece_run& run, std::int64_t index) {
-    std::unique_lock<std::mutex> held(run.lock);
-    piece& p = slot_of(run, index);
-    run.reader_wait.wait(held, [&] { return run.stopping || p.state == piece::stage::free; });
-    if (run.stopping) return nullptr;
+piece& slot_of(piece_run& run, std::int64_t index) { return run.slots[ring_place(run, index)]; }
+
+// The slot of piece `index` once it has been cut, else null.
+piece* slot_holding(piece_run& run, std::int64_t index) {
+    if (!run.plan.file_input) return &slot_of(run, index);
+    if (index >= run.filled) return nullptr;
+    return run.order[ring_place(run, index)];
+}
+
+void clear_slot(piece& p, std::int64_t index) {
     p.index = index;
     p.size = 0;
     p.read_by_worker = false;
@@ -102,16 +126,34 @@ piece* acquire_slot(piece_run& run, std::int64_t index) {
     p.line = 0;
     p.column = 0;
     p.leading_returns = 0;
+    p.first_row_numbers = 0;
+    p.last_row_numbers = 0;
+}
+
+// The slot for piece `index`, once it is free; null when the run stops.
+piece* acquire_slot(piece_run& run, std::int64_t index) {
+    std::unique_lock<std::mutex> held(run.lock);
+    piece& p = slot_of(run, index);
+    run.reader_wait.wait(held, [&] { return run.stopping || p.state == piece::stage::free; });
+    if (run.stopping) return nullptr;
+    clear_slot(p, index);
     return &p;
 }
 
+// A piece filled: to the main thread if it waits, which then converts it,
+// else to a worker.
 void hand_on(piece_run& run, piece& p) {
+    bool main_waits = false;
     {
         const std::lock_guard<std::mutex> held(run.lock);
         p.state = piece::stage::filled;
         run.filled += 1;
+        main_waits = run.awaited >= 0;
     }
-    run.worker_wait.notify_one();
+    if (main_waits)
+        run.main_wait.notify_one();
+    else
+        run.worker_wait.notify_one();
 }
 
 enum class input_wait { ready, stopped, failed };
@@ -223,31 +265,6 @@ void read_stream(piece_run& run) {
     }
 }
 
-// A regular file: the reader only sets where each piece ends; its worker
-// reads it.
-void read_file_pieces(piece_run& run) {
-    const piece_plan& plan = run.plan;
-    const int descriptor = fileno(plan.settings->input);
-    std::int64_t offset = 0;
-    bool fresh = true;
-    for (std::int64_t index = 0;; ++index) {
-        piece* const p = acquire_slot(run, index);
-        if (p == nullptr) return;
-        p->start = offset;
-        p->file_start = run.input_base + offset;
-        p->fresh_start = fresh;
-        p->read_by_worker = true;
-        const std::int64_t target =
-            std::min(plan.input_limit, offset + static_cast<std::int64_t>(p->input_capacity));
-        plan.cut_file(plan.context, descriptor, *p, target);
-        const bool last = p->ends_input || p->read_failed || p->stops_run;
-        offset += static_cast<std::int64_t>(p->size);
-        fresh = p->fresh_end;
-        hand_on(run, *p);
-        if (last) return;
-    }
-}
-
 }  // namespace
 
 std::int64_t read_at(int descriptor, char* bytes, std::size_t size, std::int64_t offset) {
@@ -284,22 +301,70 @@ std::size_t read_piece_part(const tool_settings& settings, piece& p, std::size_t
 
 namespace {
 
-void work(piece_run& run) {
+// From a regular file: cuts the next piece into a free slot of thread
+// `owner`, which reads and converts it; under the lock, as each piece starts
+// where the one before ends (the cut reads a few bytes near its end). The
+// slots in flight are at most all of them, so the piece a slot of `order`
+// held before has been released.
+piece* cut_file_piece(piece_run& run, int owner) {
+    if (run.file_cut) return nullptr;
+    piece* free_slot = nullptr;
+    for (std::size_t i = 0; i < 2 && free_slot == nullptr; ++i) {
+        piece& candidate = run.slots[2 * static_cast<std::size_t>(owner) + i];
+        if (candidate.state == piece::stage::free) free_slot = &candidate;
+    }
+    if (free_slot == nullptr) return nullptr;
+    piece& p = *free_slot;
+    run.order[ring_place(run, run.filled)] = &p;
     const piece_plan& plan = run.plan;
+    clear_slot(p, run.filled);
+    p.start = run.file_offset;
+    p.file_start = run.input_base + run.file_offset;
+    p.fresh_start = run.file_fresh;
+    p.read_by_worker = true;
+    const std::int64_t target =
+        std::min(plan.input_limit, run.file_offset + static_cast<std::int64_t>(p.input_capacity));
+    plan.cut_file(plan.context, fileno(plan.settings->input), p, target);
+    run.file_cut = p.ends_input || p.read_failed || p.stops_run;
+    run.file_offset += static_cast<std::int64_t>(p.size);
+    run.file_fresh = p.fresh_end;
+    run.filled += 1;
+    return &p;
+}
+
+// The next piece for thread `owner` to convert, under the lock: from a
+// file the next one cut, else the next one the reader has handed on; null
+// when none is ready.
+piece* take_piece(piece_run& run, int owner) {
+    piece* p = nullptr;
+    if (run.plan.file_input)
+        p = cut_file_piece(run, owner);
+    else if (run.taken < run.filled)
+        p = &slot_of(run, run.taken);
+    if (p == nullptr) return nullptr;
+    run.taken += 1;
+    p->state = piece::stage::converting;
+    p->scratch = run.scratch[static_cast<std::size_t>(owner)].get();
+    return p;
+}
+
+// Converts a piece taken under the lock, which is let go meanwhile.
+void convert_taken(piece_run& run, std::unique_lock<std::mutex>& held, piece& p) {
+    held.unlock();
+    run.plan.convert(run.plan.context, p);
+    held.lock();
+    p.state = piece::stage::converted;
+}
+
+void work(piece_run& run, int owner) {
+    std::condition_variable& wait = run.plan.file_input ? run.owner_wait[owner] : run.worker_wait;
+    std::unique_lock<std::mutex> held(run.lock);
     for (;;) {
-        std::unique_lock<std::mutex> held(run.lock);
-        run.worker_wait.wait(held, [&] { return run.stopping || run.taken < run.filled; });
+        piece* p = nullptr;
+        wait.wait(held, [&] { return run.stopping || (p = take_piece(run, owner)) != nullptr; });
         if (run.stopping) return;
-        const std::int64_t index = run.taken++;
-        piece& p = slot_of(run, index);
-        p.state = piece::stage::converting;
-        held.unlock();
-
-        plan.convert(plan.context, p);
-
-        held.lock();
-        p.state = piece::stage::converted;
-        run.main_wait.notify_one();
+        convert_taken(run, held, *p);
+        if (p->index == run.awaited) run.main_wait.notify_one();
     }
 }
 
@@ -310,6 +375,8 @@ void end_threads(piece_run& run) {
     }
     run.reader_wait.notify_all();
     run.worker_wait.notify_all();
+    if (run.owner_wait != nullptr)
+        for (int t = 0; t < run.plan.threads; ++t) run.owner_wait[t].notify_all();
     if (run.wake[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] const ssize_t put = write(run.wake[1], &byte, 1);
@@ -332,12 +399,15 @@ piece_run* start_pieces(const piece_plan& plan) {
         else
             run->plan.file_input = false;
     }
-    // Two pieces a worker, so that the others go on while one is slow
-    // (a piece for each worker and two more measured slower on 15 threads).
+    const bool file_input = run->plan.file_input;
+    // Two pieces a thread, so that the others go on while one is slow
+    // (a piece for each thread and two more measured slower on 15 threads).
     const std::size_t slots = 2 * static_cast<std::size_t>(plan.threads);
-    bool ready = pipe2(run->wake, O_CLOEXEC) == 0;
+    run->owner_wait.reset(new (std::nothrow) std::condition_variable[static_cast<std::size_t>(plan.threads)]);
+    bool ready = run->owner_wait != nullptr && pipe2(run->wake, O_CLOEXEC) == 0;
     if (ready) {
         run->slots.resize(slots);
+        run->order.resize(slots, nullptr);
         for (piece& p : run->slots) {
             p.input.reset(new (std::nothrow) char[plan.input_capacity + input_padding]);
             p.output.reset(new (std::nothrow) char[plan.output_capacity]);
@@ -345,15 +415,23 @@ piece_run* start_pieces(const piece_plan& plan) {
             p.output_capacity = plan.output_capacity;
             if (p.input == nullptr || p.output == nullptr) ready = false;
         }
+        run->scratch.resize(static_cast<std::size_t>(plan.threads));
+        if (plan.scratch_capacity != 0)
+            for (std::unique_ptr<char[]>& room : run->scratch) {
+                room.reset(new (std::nothrow) char[plan.scratch_capacity]);
+                if (room == nullptr) ready = false;
+            }
     }
-    // The reader starts last: once it has read, the run can no longer go
-    // back to one thread.
-    for (int i = 0; ready && i <= plan.threads; ++i) {
+    // The main thread is one of the threads that convert. The reader of a
+    // pipe starts last: once it has read, the run can no longer go back to
+    // one thread.
+    const int started = plan.threads - 1 + (file_input ? 0 : 1);
+    for (int i = 0; ready && i < started; ++i) {
         try {
-            if (i < plan.threads)
-                run->threads.emplace_back(work, std::ref(*run));
+            if (i < plan.threads - 1)
+                run->threads.emplace_back(work, std::ref(*run), i + 1);
             else
-                run->threads.emplace_back(run->plan.file_input ? read_file_pieces : read_stream, std::ref(*run));
+                run->threads.emplace_back(read_stream, std::ref(*run));
         } catch (const std::system_error&) {
             ready = false;
         }
@@ -369,10 +447,21 @@ piece_run* start_pieces(const piece_plan& plan) {
 piece& next_piece(piece_run& run) {
     std::unique_lock<std::mutex> held(run.lock);
     const std::int64_t index = run.sequenced++;
-    piece& p = slot_of(run, index);
-    run.main_wait.wait(held, [&] { return p.index == index && p.state == piece::stage::converted; });
-    run.input_taken = p.start + static_cast<std::int64_t>(p.size);
-    return p;
+    // Converts the pieces that are ready while the one due is not.
+    for (;;) {
+        piece* const p = slot_holding(run, index);
+        if (p != nullptr && p->index == index && p->state == piece::stage::converted) {
+            run.input_taken = p->start + static_cast<std::int64_t>(p->size);
+            return *p;
+        }
+        if (piece* const other = take_piece(run, 0)) {
+            convert_taken(run, held, *other);
+            continue;
+        }
+        run.awaited = index;
+        run.main_wait.wait(held);
+        run.awaited = -1;
+    }
 }
 
 void release_piece(piece_run& run, piece& p) {
@@ -380,7 +469,10 @@ void release_piece(piece_run& run, piece& p) {
         const std::lock_guard<std::mutex> held(run.lock);
         p.state = piece::stage::free;
     }
-    run.reader_wait.notify_one();
+    if (run.plan.file_input)
+        run.owner_wait[static_cast<std::size_t>(&p - run.slots.data()) / 2].notify_one();
+    else
+        run.reader_wait.notify_one();
 }
 
 void stop_pieces(piece_run* run) {

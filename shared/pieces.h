@@ -1,8 +1,8 @@
 // "-jobs N": one input cut into pieces that N threads convert at once, and
 // the pieces' outputs put back in input order. This is what both tools
-// share: the number of threads, the pieces and their buffers, the reader
-// that cuts the input, the workers, and the writing of the pieces' output
-// in the blocks one thread writes. Each tool says where its input may be
+// share: the number of threads, the pieces and their buffers, the cutting
+// of the input, the threads that convert, and the writing of the pieces'
+// output in the blocks one thread writes. Each tool says where its input may be
 // cut, converts one piece, and goes through the converted pieces in order
 // on the main thread, which writes them.
 #pragma once
@@ -45,6 +45,10 @@ struct piece {
     bool stops_run = false;   // the run ends after it (tallyout's -count)
     bool paused = false;      // the input had no more ready after it
 
+    // Room of the converting thread's own (scratch_capacity bytes of the
+    // plan), set as the piece is taken.
+    char* scratch = nullptr;
+
     // The output of its conversion.
     std::unique_ptr<char[]> output;
     std::size_t output_capacity = 0;
@@ -56,6 +60,10 @@ struct piece {
     std::int64_t line = 0;
     std::int64_t column = 0;
     std::size_t leading_returns = 0;
+    // With tallypack's -linelength: the numbers before the piece's first
+    // line feed (all of them when it holds none), and those after its last.
+    std::int64_t first_row_numbers = 0;
+    std::int64_t last_row_numbers = 0;
 
     enum class stage { free, filled, converting, converted };
     stage state = stage::free;
@@ -67,6 +75,8 @@ struct piece_plan {
     int threads = 2;
     std::size_t input_capacity = 0;
     std::size_t output_capacity = 0;
+    // Room for each thread of its own, which a conversion may use.
+    std::size_t scratch_capacity = 0;
     // No input at or beyond this offset is read.
     std::int64_t input_limit = no_limit;
     // Whether the input is a regular file, read with pread by the workers.
@@ -79,8 +89,9 @@ struct piece_plan {
     // target; may read a few bytes before target with pread, p.file_start
     // being the file offset of p.start. Sets p.size and the flags.
     void (*cut_file)(void* context, int descriptor, piece& p, std::int64_t target) = nullptr;
-    // Converts a piece, on a worker; one read by its worker is read with
-    // read_piece_part, all of it before the function returns.
+    // Converts a piece, on any of the threads (the main thread too); one
+    // read by its worker is read with read_piece_part, all of it before
+    // the function returns.
     void (*convert)(void* context, piece& p) = nullptr;
 };
 
@@ -89,11 +100,13 @@ struct piece_run;
 // Whether the input is a regular file, which the workers may read with pread.
 bool input_is_regular_file(const tool_settings& settings);
 
-// Starts the reader and the workers; null when no thread or memory could be
-// had, in which case the run goes on with one thread.
+// Starts the threads beside the main one (and a pipe's reader); null when
+// no thread or memory could be had, in which case the run goes on with one
+// thread.
 piece_run* start_pieces(const piece_plan& plan);
 
-// The next piece in input order, once converted (on the main thread).
+// The next piece in input order, once converted (on the main thread, which
+// converts others meanwhile).
 piece& next_piece(piece_run& run);
 
 // Done with a piece: its slot is free again.

@@ -4,6 +4,7 @@
 // "-linelength", so each worker prints its piece as one thread prints those
 // records, and the main thread writes the pieces' text in input order.
 #include <algorithm>
+#include <cstring>
 
 #include "batch.h"
 #include "pieces.h"
@@ -19,6 +20,10 @@ struct print_context {
     vector_path path;
     std::int64_t record;
     std::int64_t input_limit;  // the end of the record that a -count stop obtains
+    // The records printed at a time into the converting thread's room,
+    // whose text is then copied into the piece.
+    std::size_t chunk_records;
+    std::size_t scratch_capacity;
 };
 
 std::size_t cut_records(void* context, const char*, std::size_t size, bool& fresh_end) {
@@ -80,8 +85,19 @@ void convert_records(void* context, piece& p) {
         }
         const std::size_t whole = (to - at) - (to - at) % record;
         if (whole == 0) break;
-        ended = print_block(printing.settings, *c.parsed, c.path, printing.counters, printing.out,
-                            p.input.get() + at, whole, printing.until_line_end, stopped);
+        // The text is printed in the thread's own room, which stays in its
+        // processor's cache, and copied into the piece at once: the stores
+        // of the printing then never wait for the lines of the piece's
+        // buffer, which the main thread read when it wrote them.
+        for (std::size_t done = 0; done < whole && !ended && !stopped;) {
+            const std::size_t size = std::min(whole - done, c.chunk_records * record);
+            output_buffer room{c.settings->output, {p.scratch, c.scratch_capacity}, 0, true};
+            ended = print_block(printing.settings, *c.parsed, c.path, printing.counters, room,
+                                p.input.get() + at + done, size, printing.until_line_end, stopped);
+            std::memcpy(p.output.get() + printing.out.used, p.scratch, room.used);
+            printing.out.used += room.used;
+            done += size;
+        }
         at += whole;
     }
     p.special = ended.has_value();
@@ -119,6 +135,10 @@ std::size_t longest_value(const format_template& parsed, precision p) {
     const std::size_t field = 1 + 2 + integer_digits + 1 + digits + 6;
     return literals + std::max(field, static_cast<std::size_t>(std::max(spec.width, 0)));
 }
+
+// The room of a thread's own in which it prints, at least (the test
+// builds, whose pieces are tiny, then print a record at a time).
+const std::size_t scratch_bytes = piece_input_bytes / 2;
 
 // Fields longer than this are left to one thread.
 constexpr std::size_t longest_value_for_pieces = std::size_t{1} << 16;
@@ -161,7 +181,7 @@ bool print_records_jobs(const tool_settings& settings, const format_template& pa
     const std::size_t longest = longest_value(parsed, settings.precision);
     if (threads <= 1 || longest > longest_value_for_pieces) return false;
     const auto record = static_cast<std::int64_t>(record_size(settings.precision));
-    print_context context{&settings, &parsed, chosen_vector_path(), record, no_limit};
+    print_context context{&settings, &parsed, chosen_vector_path(), record, no_limit, 1, 0};
     if (settings.count >= 0) {
         const std::int64_t seek = std::max<std::int64_t>(settings.seek, 0);
         const std::int64_t stop = settings.count == 0 ? 1 : seek + settings.count + 1;
@@ -177,11 +197,15 @@ bool print_records_jobs(const tool_settings& settings, const format_template& pa
         parsed.before.size() + longest_field + parsed.after.size() + 1 +
         batch_size * (parsed.before.size() + parsed.after.size() + 1 +
                       std::max<std::size_t>(static_cast<std::size_t>(std::max(parsed.field.width, 0)), 64));
+    // The room of each thread: a few hundred KiB, which its cache holds.
+    context.scratch_capacity = std::max(scratch_bytes, longest + check_room);
+    context.chunk_records = std::max<std::size_t>(1, (context.scratch_capacity - check_room) / longest);
     piece_plan plan;
     plan.settings = &settings;
     plan.threads = threads;
     plan.input_capacity = records * static_cast<std::size_t>(record);
     plan.output_capacity = records * longest + check_room;
+    plan.scratch_capacity = context.scratch_capacity;
     plan.input_limit = context.input_limit;
     plan.file_input = input_is_regular_file(settings);
     plan.context = &context;

@@ -10,8 +10,8 @@ namespace tally {
 run_end pack_text(const tool_settings& settings, run_counters& counters, output_buffer& out);
 
 // The same loop on several threads for "-jobs N"; false, having read
-// nothing, when the run takes one thread (N of 1 or less, a row check of
-// -linelength, or no threads to be had). Sets ended as pack_text gives it.
+// nothing, when the run takes one thread (N of 1 or less, or no threads to
+// be had). Sets ended as pack_text gives it.
 bool pack_text_jobs(const tool_settings& settings, run_counters& counters, output_buffer& out, run_end& ended);
 
 }  // namespace tally

@@ -3,7 +3,10 @@
 // thread puts their records through the run's window in input order. A
 // piece that the window stops in, that holds an over-long number, or that
 // does not start and end afresh is scanned again on the main thread, by the
-// run's own scanner, exactly as one thread scans it.
+// run's own scanner, exactly as one thread scans it. With -linelength the
+// workers check the whole lines inside a piece and count the numbers of its
+// first and last lines, which the main thread joins across the cuts; a piece
+// whose rows may hold a fault is scanned again too.
 #include <cstring>
 
 #include "pack.h"
@@ -32,6 +35,14 @@ struct pack_context {
     const tool_settings* settings;
     // The pieces are scanned with the window off; the main thread applies it.
     tool_settings piece_settings;
+    // And with no row check, for the bytes up to a piece's first line feed,
+    // whose line may have begun in the piece before.
+    tool_settings unchecked_settings;
+    // The input bytes scanned at a time, and the room their records take
+    // (with one more for a number that an earlier part began and one that
+    // the input's end finishes).
+    std::size_t part_bytes;
+    std::size_t scratch_capacity;
 };
 
 // A line feed is looked for in this many bytes before the end.
@@ -89,15 +100,25 @@ void convert_text(void* context, piece& p) {
     }
     scanner_type scanner;
     run_counters counters;
-    // Failed from the start: a piece's buffer holds all its records, and is
-    // never written by the scan itself.
-    output_buffer out{c.settings->output, {p.output.get(), p.output_capacity}, 0, true};
+    // The records of each part go to the thread's own room, which stays in
+    // its processor's cache, and are then copied into the piece at once.
+    // Failed from the start: the room holds all the records of a part, and
+    // is never written by the scan itself.
+    output_buffer out{c.settings->output, {p.scratch, c.scratch_capacity}, 0, true};
+    std::size_t output_size = 0;
+    const auto move_records = [&] {
+        std::memcpy(p.output.get() + output_size, p.scratch, out.used);
+        output_size += out.used;
+        out.used = 0;
+    };
     const char* const begin = p.input.get();
     scan_end end = scan_end::more;
-    // From a file, part by part as each is read; else all at once.
+    // Before the first line feed when rows are checked.
+    bool first_line = c.piece_settings.line_length > 0;
+    // Part by part, from a file as each is read.
     for (std::size_t at = 0; at < p.size && end == scan_end::more;) {
-        const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + piece_part_bytes))
-                                                : p.size;
+        const std::size_t to = p.read_by_worker ? read_piece_part(*c.settings, p, at, std::min(p.size, at + c.part_bytes))
+                                                : std::min(p.size, at + c.part_bytes);
         if (p.read_failed) {
             // Nothing of a piece that cannot be read is taken.
             p.values = 0;
@@ -105,13 +126,30 @@ void convert_text(void* context, piece& p) {
             p.special = true;
             return;
         }
-        if (to > at) end = scan_block(scanner, c.piece_settings, counters, out, begin + at, begin + to);
+        std::size_t from = at;
+        if (first_line && to > at) {
+            // The line feed finishes every number of its line.
+            const void* feed = std::memchr(begin + at, '\n', to - at);
+            from = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : to;
+            end = scan_block(scanner, c.unchecked_settings, counters, out, begin + at, begin + from);
+            if (feed != nullptr) {
+                first_line = false;
+                p.first_row_numbers = counters.values_taken;
+            }
+        }
+        if (end == scan_end::more && to > from)
+            end = scan_block(scanner, c.piece_settings, counters, out, begin + from, begin + to);
+        move_records();
         at = to;
     }
-    if (end == scan_end::more && p.ends_input) end = finish_input(scanner, c.piece_settings, counters, out);
+    if (end == scan_end::more && p.ends_input)
+        end = finish_input(scanner, first_line ? c.unchecked_settings : c.piece_settings, counters, out);
+    move_records();
+    if (first_line) p.first_row_numbers = counters.values_taken;
+    p.last_row_numbers = scanner.rows.numbers;
     p.special = end != scan_end::more;
     p.values = counters.values_taken;
-    p.output_size = out.used;
+    p.output_size = output_size;
     p.line = scanner.line;
     p.column = scanner.column;
     std::size_t returns = 0;
@@ -138,6 +176,7 @@ void add_position(scanner_type& scanner, const piece& p) {
 template <typename scanner_type>
 int end_early(const tool_settings& settings, output_buffer& out, scan_end end, const scanner_type& scanner) {
     if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
+    if (end == scan_end::row_fault) report_row_fault(scanner.rows, settings.line_length);
     if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
     return exit_failure;
 }
@@ -173,10 +212,29 @@ std::int64_t finished_at(const pack_context& context, piece& p, std::int64_t val
     output_buffer scratch{context.settings->output, {p.output.get(), p.output_capacity}, 0, true};
     const char* const begin = p.input.get();
     for (std::size_t i = 0; i < p.size; ++i) {
-        scan_block(scanner, context.piece_settings, counters, scratch, begin + i, begin + i + 1);
+        scan_block(scanner, context.unchecked_settings, counters, scratch, begin + i, begin + i + 1);
         if (counters.values_taken >= value) return static_cast<std::int64_t>(i) + 1;
     }
     return static_cast<std::int64_t>(p.size);
+}
+
+// Whether a piece's rows join those before it with no fault: the line that
+// goes on into it holds 0 or `length` numbers once it ends, or, if it does
+// not end in the piece, no more than `length` so far. A piece with a fault
+// in its whole lines is special.
+bool rows_join(const row_count& rows, std::int64_t length, const piece& p) {
+    const std::int64_t joined = rows.numbers + p.first_row_numbers;
+    if (p.line > 0 || p.ends_input) return joined == 0 || joined == length;
+    return joined <= length;
+}
+
+void join_rows(row_count& rows, const piece& p) {
+    if (p.line == 0) {
+        rows.numbers += p.first_row_numbers;
+        return;
+    }
+    rows.numbers = p.last_row_numbers;
+    rows.lines_ended += p.line;
 }
 
 struct sequence_state {
@@ -195,7 +253,8 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
             settings.seek >= 0 ? std::clamp<std::int64_t>(settings.seek - counters.values_taken, 0, p.values) : 0;
         const bool stops = settings.count >= 0 && p.values > 0 &&
                            counters.values_written + std::max<std::int64_t>(0, p.values - 1 - skip) >= settings.count;
-        if (p.special || stops) {
+        const bool rows = settings.line_length > 0;
+        if (p.special || stops || (rows && !rows_join(scanner.rows, settings.line_length, p))) {
             const scan_end scanned = scan_here(scanner, settings, counters, out, p);
             // The slot is the reader's again once released.
             const bool read_failed = p.read_failed;
@@ -214,6 +273,7 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
         counters.values_written += written;
         counters.bytes_consumed = p.start + static_cast<std::int64_t>(p.size);
         add_position(scanner, p);
+        if (rows) join_rows(scanner.rows, p);
         const auto from = static_cast<std::size_t>(skip * record);
         const auto size = static_cast<std::size_t>(written * record);
         const bool ends_input = p.ends_input;
@@ -238,9 +298,11 @@ run_end sequence_text(const tool_settings& settings, run_counters& counters, out
 template <typename scanner_type>
 bool pack_with_pieces(const tool_settings& settings, run_counters& counters, output_buffer& out, int threads,
                       run_end& ended) {
-    pack_context context{&settings, settings};
+    pack_context context{&settings, settings, settings, 0, 0};
     context.piece_settings.seek = -1;
     context.piece_settings.count = -1;
+    context.unchecked_settings = context.piece_settings;
+    context.unchecked_settings.line_length = 0;
     const std::size_t record = record_size(settings.precision);
     piece_plan plan;
     plan.settings = &settings;
@@ -250,6 +312,9 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
     // last one of the input, which needs none.
     plan.input_capacity = std::max<std::size_t>(1, piece_input_bytes * 4 / record);
     plan.output_capacity = (plan.input_capacity / 2 + 1) * record;
+    context.part_bytes = std::min(plan.input_capacity, piece_part_bytes);
+    context.scratch_capacity = (context.part_bytes / 2 + 2) * record;
+    plan.scratch_capacity = context.scratch_capacity;
     plan.file_input = input_is_regular_file(settings);
     plan.context = &context;
     plan.cut = cut_text;
@@ -268,9 +333,6 @@ bool pack_with_pieces(const tool_settings& settings, run_counters& counters, out
 bool pack_text_jobs(const tool_settings& settings, run_counters& counters, output_buffer& out, run_end& ended) {
     const int threads = thread_count(settings.jobs);
     if (threads <= 1) return false;
-    // The row check counts the numbers of each line over the whole text,
-    // which the pieces, scanned apart, cannot see: one thread takes it.
-    if (settings.line_length > 0) return false;
     if (settings.scientific) return pack_with_pieces<scientific_scanner>(settings, counters, out, threads, ended);
     return pack_with_pieces<number_scanner>(settings, counters, out, threads, ended);
 }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -92,6 +94,36 @@ std::string random_text(std::mt19937_64& random) {
                 text += line_ends[below(random, std::size(line_ends))];
             break;
         }
+    }
+    return text;
+}
+
+// Rows of `length` numbers, with blank lines, lines of words and line ends
+// of every kind between them, now and then a row of another count (which a
+// lone carriage return also makes, as it ends no line), and maybe no line
+// end after the last row.
+std::string random_rows(std::mt19937_64& random, std::size_t length) {
+    static const char* const separators[] = {" ", ", ", "\t", "  ", ";"};
+    static const char* const line_ends[] = {"\n", "\r\n", "\n\r", "\r", "\n\n"};
+    static const char* const other_lines[] = {"", "# name x y", "  ", "abc", "\r"};
+    const std::size_t rows = below(random, chance(random, 20) ? 400 : 40);
+    const int faults = chance(random, 60) ? 2 : 0;
+    std::string text;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (chance(random, 8)) text += std::string(other_lines[below(random, std::size(other_lines))]) + "\n";
+        std::size_t numbers = length;
+        // The last row, which may end the input with no line end, more often.
+        if (chance(random, row + 1 == rows ? 15 * faults : faults)) numbers = chance(random, 50) ? numbers + 1 + below(random, 2) : below(random, length);
+        if (chance(random, 10)) text += " ";
+        for (std::size_t i = 0; i < numbers; ++i) {
+            if (i > 0) text += separators[below(random, std::size(separators))];
+            if (chance(random, 20)) text += "-";
+            text += digits(random, 1 + below(random, chance(random, 50) ? 2 : 8));
+            if (chance(random, 20)) text += "." + digits(random, below(random, 4));
+            if (chance(random, 10)) text += "e" + digits(random, 1);
+        }
+        if (row + 1 < rows || chance(random, 50))
+            text += chance(random, 90) ? "\n" : line_ends[below(random, std::size(line_ends))];
     }
     return text;
 }
@@ -184,11 +216,24 @@ std::vector<std::string> print_arguments(std::mt19937_64& random, const record_f
 enum class source { file, pipe };
 enum class sink { file, pipe };
 
+bool has_ended(int process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z';
+}
+
 // Writes the bytes into a FIFO in chunks of random sizes, with a pause now
-// and then, and closes it.
-void feed(const std::string& path, const std::string& bytes, std::uint64_t seed) {
-    const int writer = open(path.c_str(), O_WRONLY);
-    if (writer < 0) return;
+// and then, and closes it. The FIFO is opened once the tool opens it, and
+// not at all if the tool ends first (a run that fails to start), so that
+// the test fails rather than waits for ever.
+void feed(const std::string& path, const std::string& bytes, std::uint64_t seed, int process) {
+    int writer = -1;
+    while ((writer = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || has_ended(process)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
     std::mt19937_64 random(seed);
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t size = std::min(bytes.size() - at, 1 + below(random, chance(random, 50) ? 8 : 700));
@@ -225,9 +270,9 @@ tool_run run_on(const std::string& program, std::vector<std::string> arguments, 
     arguments.insert(arguments.begin(), {"-if", in});
     tool_call call{program, arguments, "", folder, to == sink::pipe ? out : ""};
     std::string piped;
-    call.while_running = [&](int) {
+    call.while_running = [&](int process) {
         std::thread feeder;
-        if (from == source::pipe) feeder = std::thread(feed, in, input, seed);
+        if (from == source::pipe) feeder = std::thread(feed, in, input, seed, process);
         if (to == sink::pipe) piped = drain(out);
         if (feeder.joinable()) feeder.join();
     };
@@ -290,6 +335,19 @@ TEST(jobs_differential, tallypack_texts_give_the_bytes_of_one_thread) {
         if (!same_as_one_thread(TALLYPACK_PIECES_PATH, pack_arguments(random), random_text(random), random)) break;
 }
 
+TEST(jobs_differential, tallypack_rows_give_the_bytes_of_one_thread) {
+    std::mt19937_64 random(20270103);
+    const std::uint64_t cases = case_count(120);
+    for (std::uint64_t i = 0; i < cases; ++i) {
+        const std::size_t length = 1 + below(random, 5);
+        std::vector<std::string> arguments = pack_arguments(random);
+        const auto given = std::find(arguments.begin(), arguments.end(), "-linelength");
+        if (given != arguments.end()) arguments.erase(given, given + 2);
+        arguments.insert(arguments.end(), {"-linelength", std::to_string(length)});
+        if (!same_as_one_thread(TALLYPACK_PIECES_PATH, arguments, random_rows(random, length), random)) break;
+    }
+}
+
 TEST(jobs_differential, tallyout_records_give_the_bytes_of_one_thread) {
     std::mt19937_64 random(20270102);
     const std::uint64_t cases = case_count(120);
@@ -299,6 +357,14 @@ TEST(jobs_differential, tallyout_records_give_the_bytes_of_one_thread) {
                                 random_records(random, record.size), random))
             break;
     }
+}
+
+// A run that ends without opening its input FIFO (a tool that fails to
+// start) ends the comparison instead of leaving the feeder waiting.
+TEST(jobs_differential, a_run_that_never_opens_its_input_pipe_ends) {
+    const tool_run run = run_on("/bin/true", {}, "1 2 3\n", source::pipe, sink::file, 1);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_FALSE(run.timed_out);
 }
 
 // ---- Runs that end early -------------------------------------------------------
@@ -346,6 +412,10 @@ const early_case early_cases[] = {
     {"tallypack_count_stop_in_a_file", true, {"-seek", "5", "-count", "300"}, repeated("1 22 333\n", 400), setup::file},
     {"tallypack_row_fault_in_a_file", true, {"-linelength", "3"},
      repeated("1 22 333\n", 400) + "4 5\n" + repeated("1 2 3\n", 50), setup::file},
+    {"tallypack_short_last_row_in_a_file", true, {"-linelength", "3"}, repeated("1 2 3\n", 400) + "4 5",
+     setup::file},
+    {"tallypack_long_row_across_pieces_from_a_pipe", true, {"-linelength", "2", "-count", "900"},
+     repeated("1 22\n", 300) + repeated("3 ", 900) + "\n", setup::pipe},
     {"tallyout_count_stop_in_a_file", false, {"-seek", "5", "-count", "300", "-linelength", "7"}, records_of(900),
      setup::file},
     {"tallyout_half_big_endian_count_stop_held_open", false, {"-half", "-bigendian", "-seek", "3", "-count", "4"},
@@ -380,13 +450,6 @@ void PrintTo(const early_case& c, std::ostream* out) { *out << c.name; }
 // A loaded machine may be slow, but a run that waits for the writer waits
 // until the writer goes: the limit only tells the two apart.
 constexpr auto patience = std::chrono::seconds(30);
-
-bool has_ended(int process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t name_end = text.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z';
-}
 
 struct early_run {
     tool_run run;
