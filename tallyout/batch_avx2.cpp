@@ -28,6 +28,7 @@
 #include "avx2_region_begin.h"
 #include "avx2/lanes.h"
 #include "avx2/batch.h"
+#include "generic/batch_records.h"
 #include "avx2_region_end.h"
 #include "generic/batch_loop.h"
 #undef TALLY_TARGET
