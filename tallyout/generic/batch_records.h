@@ -31,9 +31,9 @@ inline float float16_as_float32(std::uint16_t bits) {
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (std::uint32_t{bits} & 0x8000u) << 16);
 }
 
-// The bits of the double of one record. A NaN keeps its sign; binary32
-// NaNs, and binary16 and bfloat16 ones through their binary32, become quiet
-// NaNs, which every template prints as it prints the record's own.
+// The bits of the double of one record. A NaN keeps its sign, and the
+// widening through binary32 sets its quiet bit: every template prints a NaN
+// by its sign alone.
 template <precision record_precision, byte_order order>
 inline std::uint64_t record_bits(const char* record) {
     if constexpr (record_precision == precision::float64) {
