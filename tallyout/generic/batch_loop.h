@@ -33,15 +33,21 @@ std::size_t lay_out_batch(const format_template& parsed, const tool_settings& se
     return i;
 }
 
-// One batch of values given by the bits of their doubles, the cursor
-// having room for all of their fields: the values' digits first, all at
-// once, then each field laid out from them. Gives the number of values
-// printed. Out of line, so that the loop of the templates that take no
-// batches stays small, and one copy for every record format.
+// One batch of records at `records`, the cursor having room for all of its
+// fields: the values' digits first, all at once, then each field laid out
+// from them. Gives the number of values printed. Out of line, so that the
+// loop of the templates that take no batches stays small. Little-endian
+// binary32 and binary64 records only: the other formats are widened to
+// binary64 first (print_batch_of).
+template <precision record_precision>
 [[gnu::noinline, gnu::aligned(64)]] std::size_t print_batch(const format_template& parsed, const field_plan& plan,
-                                                            const tool_settings& settings, const std::uint64_t* bits,
+                                                            const tool_settings& settings, const char* records,
                                                             output_cursor& cursor, std::size_t longest,
                                                             std::int64_t& line_left) {
+    constexpr std::size_t size = record_size(record_precision);
+    std::uint64_t bits[batch_size];
+    for (std::size_t i = 0; i < batch_size; ++i)
+        bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + i * size, record_precision));
     // Locals, which the stores of the text cannot reach.
     const output_cursor room = cursor;
     std::int64_t left = line_left;
@@ -103,19 +109,23 @@ struct fast_run_end {
     std::size_t at;
 };
 
-// The bits of the doubles of a batch of records. Little-endian binary32
-// and binary64 records are widened here, in the loop's own code; the other
-// formats by the path's widen_batch (generic/batch_records.h), compiled for
-// its instructions.
+// One batch of records of any format through print_batch: little-endian
+// binary32 and binary64 records as they are, the others widened first by
+// the path's widen_batch (generic/batch_records.h, compiled for its
+// instructions) to the bits of their doubles, which are little-endian
+// binary64 records.
 template <precision record_precision, byte_order order>
-inline void load_batch(const char* records, std::uint64_t* bits) {
-    constexpr std::size_t size = record_size(record_precision);
+inline std::size_t print_batch_of(const format_template& parsed, const field_plan& plan,
+                                  const tool_settings& settings, const char* records, output_cursor& cursor,
+                                  std::size_t longest, std::int64_t& line_left) {
     if constexpr (order == byte_order::little &&
                   (record_precision == precision::float32 || record_precision == precision::float64)) {
-        for (std::size_t i = 0; i < batch_size; ++i)
-            bits[i] = std::bit_cast<std::uint64_t>(decode_record(records + i * size, record_precision));
+        return print_batch<record_precision>(parsed, plan, settings, records, cursor, longest, line_left);
     } else {
+        std::uint64_t bits[batch_size];
         widen_batch<record_precision, order>(records, bits);
+        return print_batch<precision::float64>(parsed, plan, settings, reinterpret_cast<const char*>(bits), cursor,
+                                               longest, line_left);
     }
 }
 
@@ -150,9 +160,8 @@ fast_run_end print_fast_run(const tool_settings& settings, const format_template
         std::int64_t printed = 0;
         while (printed < takes) {
             if (batched && takes - printed >= batch_values && cursor.room() >= batch_room) {
-                std::uint64_t bits[batch_size];
-                load_batch<record_precision, order>(records + at, bits);
-                const std::size_t done = print_batch(parsed, plan, settings, bits, cursor, longest, line_left);
+                const std::size_t done = print_batch_of<record_precision, order>(parsed, plan, settings, records + at,
+                                                                                 cursor, longest, line_left);
                 at += done * size;
                 printed += static_cast<std::int64_t>(done);
                 continue;
