@@ -500,7 +500,7 @@ void compare_record_runs(std::mt19937_64& random, vector_path path, const record
             result.differences.push_back(text + " refused");
             return;
         }
-        const std::size_t values = 1 + below(random, 100);
+        const auto values = static_cast<std::size_t>(1 + below(random, 100));
         std::string records(values * size, '\0');
         for (std::size_t i = 0; i < values; ++i) {
             char* const record = records.data() + i * size;
