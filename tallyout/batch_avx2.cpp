@@ -25,19 +25,11 @@
 #include "print.h"
 
 #define TALLY_TARGET avx2
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
-#endif
+#include "avx2_region_begin.h"
 #include "avx2/lanes.h"
 #include "avx2/batch.h"
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "generic/batch_records.h"
+#include "avx2_region_end.h"
 #include "generic/batch_loop.h"
 #undef TALLY_TARGET
 

@@ -19,6 +19,7 @@
 #else
 #include "portable/batch.h"
 #endif
+#include "generic/batch_records.h"
 #include "generic/batch_loop.h"
 #undef TALLY_TARGET
 

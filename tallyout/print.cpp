@@ -15,12 +15,10 @@ run_end print_block(const tool_settings& settings, const format_template& parsed
     const std::size_t size = record_size(settings.precision);
     const auto record_bytes = static_cast<std::int64_t>(size);
     std::size_t at = 0;
-    // The fast part reads little-endian binary32 and binary64 records only.
-    if (vector_loops_take_records(settings)) {
-        if (const run_end ended = print_entry_points_of(path).print_fast_records(settings, parsed, counters, out,
-                                                                                  records, whole, until_line_end, at))
-            return ended;
-    }
+    // The fast part reads every record format, in either byte order.
+    if (const run_end ended = print_entry_points_of(path).print_fast_records(settings, parsed, counters, out, records,
+                                                                              whole, until_line_end, at))
+        return ended;
     for (; at < whole; at += size) {
         counters.bytes_consumed += record_bytes;
         advance_progress(settings, counters);

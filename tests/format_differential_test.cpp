@@ -461,6 +461,115 @@ TEST(format_value, batches_print_what_snprintf_prints_on_every_vector_path) {
     }
 }
 
+// The record loop's fast part (print_fast_records) on every vector path the
+// processor runs, for every record format and byte order, against snprintf
+// of each record's value: runs of 1 to 100 records (whole batches and the
+// records after them), some with line ends, through the short templates and
+// random ones. The 2-byte records are often random bit patterns (every
+// exponent, subnormals, NaNs and infinities), the others values of every
+// kind. TALLY_RECORD_LOOP_COUNT sets the records per format and path for a
+// long run.
+struct record_format_case {
+    const char* name;
+    precision format;
+    tally::byte_order order;
+};
+
+const record_format_case record_format_cases[] = {
+    {"single", precision::float32, tally::byte_order::little},
+    {"double", precision::float64, tally::byte_order::little},
+    {"half", precision::float16, tally::byte_order::little},
+    {"bfloat16", precision::bfloat16, tally::byte_order::little},
+    {"single_big_endian", precision::float32, tally::byte_order::big},
+    {"double_big_endian", precision::float64, tally::byte_order::big},
+    {"half_big_endian", precision::float16, tally::byte_order::big},
+    {"bfloat16_big_endian", precision::bfloat16, tally::byte_order::big},
+};
+
+void compare_record_runs(std::mt19937_64& random, vector_path path, const record_format_case& c, std::uint64_t count,
+                         path_result& result) {
+    const std::size_t size = record_size(c.format);
+    std::vector<char> expected(2048);
+    std::vector<char> output_bytes(1 << 18);
+    for (std::uint64_t done = 0; done < count && result.differences.size() < 20;) {
+        const std::uint64_t kind = below(random, 4);
+        const std::string conversion = kind == 0 ? make_conversion(random) : short_path_conversion(random, kind == 1);
+        const std::string text = conversion + (below(random, 2) ? " " : ",");
+        format_template parsed;
+        if (!check_format_template(text, parsed)) {
+            result.differences.push_back(text + " refused");
+            return;
+        }
+        const auto values = static_cast<std::size_t>(1 + below(random, 100));
+        std::string records(values * size, '\0');
+        for (std::size_t i = 0; i < values; ++i) {
+            char* const record = records.data() + i * size;
+            if (size == 2 && below(random, 2) == 0) {
+                const auto bits = static_cast<std::uint16_t>(random());
+                std::memcpy(record, &bits, sizeof bits);
+            } else {
+                const double value = below(random, 2) ? make_value(random) : short_path_value(random, kind == 1);
+                encode_record(value, c.format, record, c.order);
+            }
+        }
+        tool_settings settings;
+        settings.precision = c.format;
+        settings.byte_order = c.order;
+        settings.line_length = below(random, 4) == 0 ? static_cast<std::int64_t>(1 + below(random, 20)) : 0;
+        run_counters counters;
+        output_buffer out{nullptr, output_bytes, 0, false};
+        std::int64_t until_line_end = settings.line_length;
+        std::size_t at = 0;
+        const run_end ended = print_entry_points_of(path).print_fast_records(
+            settings, parsed, counters, out, records.data(), records.size(), until_line_end, at);
+        std::string want;
+        for (std::size_t i = 0; i < values; ++i) {
+            const double value = decode_record(records.data() + i * size, c.format, c.order);
+            const int length = std::snprintf(expected.data(), expected.size(), text.c_str(), value);
+            want.append(expected.data(), static_cast<std::size_t>(std::max(length, 0)));
+            if (settings.line_length > 0 && (i + 1) % static_cast<std::size_t>(settings.line_length) == 0)
+                want += '\n';
+        }
+        done += values;
+        result.taken += values;
+        if (ended || at != records.size() || counters.values_written != static_cast<std::int64_t>(values) ||
+            std::string_view(out.bytes.data(), out.used) != want)
+            result.differences.push_back(text + " over " + std::to_string(values) + " records from " +
+                                         std::to_string(sharded_run::bits_of(decode_record(records.data(), c.format,
+                                                                                           c.order))) +
+                                         ": printed " + std::to_string(at / size) + " as \"" +
+                                         std::string(out.bytes.data(), std::min<std::size_t>(out.used, 200)) + "\"");
+    }
+}
+
+class record_loop : public testing::TestWithParam<record_format_case> {};
+
+TEST_P(record_loop, prints_what_snprintf_prints_on_every_vector_path) {
+    const record_format_case& c = GetParam();
+    const std::uint64_t count = sharded_run::case_count("TALLY_RECORD_LOOP_COUNT", 100000);
+    for (const vector_path path : {vector_path::portable, vector_path::avx2}) {
+        if (!runs_vector_path(path)) continue;
+        const char* const name = path == vector_path::avx2 ? "avx2" : "portable";
+        const std::vector<path_result> results =
+            sharded_run::run<path_result>(count, [&](std::mt19937_64& random, std::uint64_t share, path_result& result) {
+                compare_record_runs(random, path, c, share, result);
+            });
+        std::uint64_t taken = 0;
+        std::vector<std::string> differences;
+        for (const path_result& r : results) {
+            taken += r.taken;
+            differences.insert(differences.end(), r.differences.begin(), r.differences.end());
+        }
+        std::printf("%s record loop, %s records: compared %llu values, %zu differences\n", name, c.name,
+                    static_cast<unsigned long long>(taken), differences.size());
+        EXPECT_GE(taken, count);
+        for (const std::string& d : differences) ADD_FAILURE() << name << ": " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(formats, record_loop, testing::ValuesIn(record_format_cases),
+                         [](const testing::TestParamInfo<record_format_case>& info) { return info.param.name; });
+
 // Wide fields (width or precision over 512) against snprintf: random
 // conversions of every letter and flag with widths and precisions up to a
 // few thousand, around the exact digit counts (1074 after the point, 767

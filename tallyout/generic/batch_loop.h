@@ -4,9 +4,10 @@
 // template takes them.
 //
 // Included by each target unit in its own namespace, tally::TALLY_TARGET,
-// after the headers it uses (print.h, fields.h, batch.h) and the target's
-// batch kernels; it includes nothing itself. Everything here has internal
-// linkage: the unit's row of entry points is what the others see.
+// after the headers it uses (print.h, fields.h, batch.h), the target's
+// batch kernels and its widening of records (generic/batch_records.h); it
+// includes nothing itself. Everything here has internal linkage: the unit's
+// row of entry points is what the others see.
 
 namespace tally::TALLY_TARGET {
 
@@ -35,7 +36,9 @@ std::size_t lay_out_batch(const format_template& parsed, const tool_settings& se
 // One batch of records at `records`, the cursor having room for all of its
 // fields: the values' digits first, all at once, then each field laid out
 // from them. Gives the number of values printed. Out of line, so that the
-// loop of the templates that take no batches stays small.
+// loop of the templates that take no batches stays small. Little-endian
+// binary32 and binary64 records only: the other formats are widened to
+// binary64 first (print_batch_of).
 template <precision record_precision>
 [[gnu::noinline, gnu::aligned(64)]] std::size_t print_batch(const format_template& parsed, const field_plan& plan,
                                                             const tool_settings& settings, const char* records,
@@ -106,7 +109,27 @@ struct fast_run_end {
     std::size_t at;
 };
 
-template <precision record_precision>
+// One batch of records of any format through print_batch: little-endian
+// binary32 and binary64 records as they are, the others widened first by
+// the path's widen_batch (generic/batch_records.h, compiled for its
+// instructions) to the bits of their doubles, which are little-endian
+// binary64 records.
+template <precision record_precision, byte_order order>
+inline std::size_t print_batch_of(const format_template& parsed, const field_plan& plan,
+                                  const tool_settings& settings, const char* records, output_cursor& cursor,
+                                  std::size_t longest, std::int64_t& line_left) {
+    if constexpr (order == byte_order::little &&
+                  (record_precision == precision::float32 || record_precision == precision::float64)) {
+        return print_batch<record_precision>(parsed, plan, settings, records, cursor, longest, line_left);
+    } else {
+        std::uint64_t bits[batch_size];
+        widen_batch<record_precision, order>(records, bits);
+        return print_batch<precision::float64>(parsed, plan, settings, reinterpret_cast<const char*>(bits), cursor,
+                                               longest, line_left);
+    }
+}
+
+template <precision record_precision, byte_order order>
 fast_run_end print_fast_run(const tool_settings& settings, const format_template& parsed, run_counters& counters,
                             output_buffer& out, const char* records, std::size_t whole,
                             std::int64_t& until_line_end, std::size_t at) {
@@ -137,8 +160,8 @@ fast_run_end print_fast_run(const tool_settings& settings, const format_template
         std::int64_t printed = 0;
         while (printed < takes) {
             if (batched && takes - printed >= batch_values && cursor.room() >= batch_room) {
-                const std::size_t done =
-                    print_batch<record_precision>(parsed, plan, settings, records + at, cursor, longest, line_left);
+                const std::size_t done = print_batch_of<record_precision, order>(parsed, plan, settings, records + at,
+                                                                                 cursor, longest, line_left);
                 at += done * size;
                 printed += static_cast<std::int64_t>(done);
                 continue;
@@ -146,7 +169,7 @@ fast_run_end print_fast_run(const tool_settings& settings, const format_template
             if (parsed.fast && cursor.room() >= longest) [[likely]] {
                 char* p = cursor.at();
                 p = copy_literal(p, parsed.before);
-                p += print_field(parsed.field, decode_record(records + at, record_precision), p);
+                p += print_field(parsed.field, decode_record(records + at, record_precision, order), p);
                 p = copy_literal(p, parsed.after);
                 if (line_end_due(line_left, settings.line_length)) *p++ = '\n';
                 cursor.move_to(p);
@@ -158,7 +181,7 @@ fast_run_end print_fast_run(const tool_settings& settings, const format_template
             // the end of the buffer, where its appends flush the buffer
             // when full).
             cursor.store(out);
-            if (!format_value(parsed, decode_record(records + at, record_precision), out)) {
+            if (!format_value(parsed, decode_record(records + at, record_precision, order), out)) {
                 counters.bytes_consumed += (printed + 1) * static_cast<std::int64_t>(size);
                 counters.values_taken += printed + 1;
                 counters.values_written += printed;
@@ -184,15 +207,42 @@ fast_run_end print_fast_run(const tool_settings& settings, const format_template
     return {std::nullopt, at};
 }
 
+// print_fast_run for the run's byte order.
+template <precision record_precision>
+fast_run_end print_fast_run_in_order(const tool_settings& settings, const format_template& parsed,
+                                     run_counters& counters, output_buffer& out, const char* records,
+                                     std::size_t whole, std::int64_t& until_line_end, std::size_t at) {
+    if (settings.byte_order == byte_order::big)
+        return print_fast_run<record_precision, byte_order::big>(settings, parsed, counters, out, records, whole,
+                                                                 until_line_end, at);
+    return print_fast_run<record_precision, byte_order::little>(settings, parsed, counters, out, records, whole,
+                                                                until_line_end, at);
+}
+
 // The row's print_fast_records (entry_points.h), on a 64-byte boundary as
-// print_batch is.
+// print_batch is: every record format and byte order.
 [[gnu::aligned(64)]] run_end print_fast_records(const tool_settings& settings, const format_template& parsed,
                                                 run_counters& counters, output_buffer& out, const char* records,
                                                 std::size_t whole, std::int64_t& until_line_end, std::size_t& at) {
-    const fast_run_end end =
-        settings.precision == precision::float32
-            ? print_fast_run<precision::float32>(settings, parsed, counters, out, records, whole, until_line_end, at)
-            : print_fast_run<precision::float64>(settings, parsed, counters, out, records, whole, until_line_end, at);
+    fast_run_end end{};
+    switch (settings.precision) {
+    case precision::float32:
+        end = print_fast_run_in_order<precision::float32>(settings, parsed, counters, out, records, whole,
+                                                          until_line_end, at);
+        break;
+    case precision::float64:
+        end = print_fast_run_in_order<precision::float64>(settings, parsed, counters, out, records, whole,
+                                                          until_line_end, at);
+        break;
+    case precision::float16:
+        end = print_fast_run_in_order<precision::float16>(settings, parsed, counters, out, records, whole,
+                                                          until_line_end, at);
+        break;
+    case precision::bfloat16:
+        end = print_fast_run_in_order<precision::bfloat16>(settings, parsed, counters, out, records, whole,
+                                                           until_line_end, at);
+        break;
+    }
     at = end.at;
     return end.ended;
 }
