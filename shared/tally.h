@@ -58,14 +58,6 @@ struct tool_settings {
     const char* failure_name = nullptr;
 };
 
-// Whether the run's records are those the vector loops of the scanners and
-// of the printer write and read: little-endian binary32 or binary64. Runs of
-// other records take the value-at-a-time loops.
-inline bool vector_loops_take_records(const tool_settings& settings) {
-    return settings.byte_order == byte_order::little &&
-           (settings.precision == precision::float32 || settings.precision == precision::float64);
-}
-
 struct run_counters {
     std::int64_t bytes_consumed = 0;
     std::int64_t values_taken = 0;
