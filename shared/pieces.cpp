@@ -357,7 +357,8 @@ void convert_taken(piece_run& run, std::unique_lock<std::mutex>& held, piece& p)
 }
 
 void work(piece_run& run, int owner) {
-    std::condition_variable& wait = run.plan.file_input ? run.owner_wait[owner] : run.worker_wait;
+    std::condition_variable& wait =
+        run.plan.file_input ? run.owner_wait[static_cast<std::size_t>(owner)] : run.worker_wait;
     std::unique_lock<std::mutex> held(run.lock);
     for (;;) {
         piece* p = nullptr;
@@ -376,7 +377,7 @@ void end_threads(piece_run& run) {
     run.reader_wait.notify_all();
     run.worker_wait.notify_all();
     if (run.owner_wait != nullptr)
-        for (int t = 0; t < run.plan.threads; ++t) run.owner_wait[t].notify_all();
+        for (int t = 0; t < run.plan.threads; ++t) run.owner_wait[static_cast<std::size_t>(t)].notify_all();
     if (run.wake[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] const ssize_t put = write(run.wake[1], &byte, 1);
