@@ -35,6 +35,16 @@ inline void convert_one_by_one(const char* p, const unsigned* list, std::uint64_
     }
 }
 
+// The lanes (bit i for lane i) whose double is a float32 value, whose
+// float32 then rounds as the double does: those whose low 29 significand
+// bits (the ones a float32 drops) are zero, for doubles in the range of
+// normal float32 values or zero, as the values of plain runs are.
+inline unsigned exactly_floats(__m256d values) {
+    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(values), _mm256_set1_epi64x((1 << 29) - 1));
+    return static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(dropped, _mm256_setzero_si256()))));
+}
+
 // The records of four values at out, in the precision's format: a float32
 // or a 2-byte record rounded from each double once. The values are
 // non-negative and finite. A 2-byte record comes from the float32 of its
@@ -53,22 +63,16 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
         _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_cvtpd_ps(values));
         return 0;
     } else if constexpr (record_precision == precision::float16) {
-        // F16C's conversion of the float32s, with the lanes whose float32
-        // may be a halfway point of binary16 (float16_halfway_bits) flagged.
-        // The values are non-negative, so signed compares serve.
+        // F16C's conversion of the float32s. Every halfway point of binary16
+        // drops 12 low bits that are zero (float16_halfway_bits); the lanes
+        // with those bits zero are flagged, of which only those of doubles
+        // that are no float32 are returned, few among values of many digits.
         const __m128 floats = _mm256_cvtpd_ps(values);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtps_ph(floats, _MM_FROUND_TO_NEAREST_INT));
-        const __m128i words = _mm_castps_si128(floats);
-        const __m128i dropped = _mm_and_si128(words, _mm_set1_epi32(0x1fff));
-        const __m128i subnormal_range =
-            _mm_and_si128(_mm_cmpgt_epi32(words, _mm_set1_epi32((102 << 23) - 1)),
-                          _mm_cmpgt_epi32(_mm_set1_epi32(113 << 23), words));
         const __m128i halfway =
-            _mm_or_si128(_mm_cmpeq_epi32(dropped, _mm_set1_epi32(0x1000)),
-                         _mm_and_si128(_mm_cmpeq_epi32(dropped, _mm_setzero_si128()), subnormal_range));
-        const unsigned exact = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(floats), values, _CMP_EQ_OQ)));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) & ~(exact & ~approximate);
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(floats), _mm_set1_epi32(0xfff)), _mm_setzero_si128());
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) &
+               ~(exactly_floats(values) & ~approximate);
     } else {
         const __m128 floats = _mm256_cvtpd_ps(values);
         const __m128i words = _mm_castps_si128(floats);
@@ -76,10 +80,8 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
         const __m128i low_bit = _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(1));
         const __m128i narrow = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(words, _mm_set1_epi32(0x7fff)), low_bit), 16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(narrow, narrow));
-        // A float32 that is its double itself rounds as the double does.
-        const unsigned exact = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(floats), values, _CMP_EQ_OQ)));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) & ~(exact & ~approximate);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) &
+               ~(exactly_floats(values) & ~approximate);
     }
 }
 
@@ -90,8 +92,11 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
 // of 2^52 and taking 2^52 away, and its one division by an exact power of
 // ten rounds correctly, as in run_value_in_place; a narrower record then
 // rounds the double once more, as every value's does.
+//
+// Inlined into the window loop for every format, as its constants and the
+// loop's then stay in registers over the windows.
 template <precision record_precision>
-inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
+[[gnu::always_inline]] inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
     std::uint64_t one_by_one = 0;  // integers of 2^52 and more, bit i for run i
@@ -220,8 +225,9 @@ inline __m256d near_float_halfway(__m256d values) {
 // for float32 and 2-byte records only those whose value here could round
 // otherwise, and so do those whose float32 is a halfway point of a 2-byte
 // format.
+// Inlined into the window loop for every format, as convert_runs is.
 template <precision record_precision>
-inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
+[[gnu::always_inline]] inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
                                      char* out, large_runs& large) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];

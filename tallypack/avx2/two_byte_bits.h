@@ -8,7 +8,9 @@ namespace tally::TALLY_TARGET {
 // vcvtps2ph rounds to nearest with ties to even, to the infinity of the
 // sign past the largest finite value and to a subnormal or zero of the
 // sign below the least normal one, as the double's own rounding does off
-// the halfway points. Not for a NaN (false where the float32 is one).
+// the halfway points. Not for a NaN, whose bits it does not make the quiet
+// NaN's: the loops give it the float32 of finite arithmetic, or an
+// infinity.
 template <precision p>
 inline bool float_two_byte_bits(float value, std::uint16_t& bits) {
     if constexpr (p == precision::float16) {
@@ -16,8 +18,8 @@ inline bool float_two_byte_bits(float value, std::uint16_t& bits) {
         // few other values do: one test and a branch the usual value does
         // not take.
         const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(value) & 0x7fffffffu;
-        if (((magnitude & 0xfffu) == 0) | (magnitude > 0x7f800000u)) [[unlikely]] {
-            if (float16_halfway_bits(magnitude) || magnitude > 0x7f800000u) return false;
+        if ((magnitude & 0xfffu) == 0) [[unlikely]] {
+            if (float16_halfway_bits(magnitude)) return false;
         }
         bits = _cvtss_sh(value, _MM_FROUND_TO_NEAREST_INT);
         return true;
