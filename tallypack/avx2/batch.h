@@ -96,7 +96,8 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
 // Inlined into the window loop for every format, as its constants and the
 // loop's then stay in registers over the windows.
 template <precision record_precision>
-[[gnu::always_inline]] inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
+[[gnu::always_inline]] inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends,
+                                                      std::uint64_t points, char* out) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
     std::uint64_t one_by_one = 0;  // integers of 2^52 and more, bit i for run i
@@ -227,8 +228,8 @@ inline __m256d near_float_halfway(__m256d values) {
 // format.
 // Inlined into the window loop for every format, as convert_runs is.
 template <precision record_precision>
-[[gnu::always_inline]] inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
-                                     char* out, large_runs& large) {
+[[gnu::always_inline]] inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends,
+                                                           std::uint64_t points, char* out, large_runs& large) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
     std::uint64_t one_by_one = 0;  // runs for convert_large_runs, bit i for run i
