@@ -1,4 +1,4 @@
-// Opens a region of code compiled for AVX2, BMI1 and BMI2: every function
+// Opens a region of code compiled for AVX2, BMI1, BMI2 and F16C: every function
 // defined up to shared/avx2_region_end.h may use those instructions, and is
 // run only where the processor has them. Included once per region, after
 // every standard, intrinsic and project header the region builds on, so
@@ -10,8 +10,8 @@
 #endif
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,f16c"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#pragma GCC target("avx2,bmi,bmi2,f16c")
 #endif

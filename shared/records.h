@@ -118,9 +118,49 @@ constexpr double widened_from_two_bytes(std::uint16_t bits) {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{bits} & 0x8000u) << 48);
 }
 
+// Whether a float32's magnitude may be a point halfway between two binary16
+// values, by its bits alone: from binary16's least normal value (2^-14) on,
+// the 13 bits that binary16 drops are 2^12; a halfway point between two
+// subnormals or zero (an odd multiple of 2^-25 from 2^-25 up, below 2^-14)
+// drops those bits and more, all zero. Every halfway point is taken, and few
+// others: a zero pattern in the subnormal range, the pattern of a normal
+// one past the finite range, the infinity.
+constexpr bool float16_halfway_bits(std::uint32_t magnitude) {
+    const std::uint32_t dropped = magnitude & 0x1fffu;
+    const bool subnormal_range = magnitude - (std::uint32_t{102} << 23) < (std::uint32_t{11} << 23);
+    return (dropped == 0x1000u) | ((dropped == 0) & subnormal_range);
+}
+
+// The binary16 bits of a float32, rounded to nearest with ties to even,
+// for a float32 that is not a NaN.
+inline std::uint16_t float16_bits_of_float(float value) {
+    const std::uint32_t word = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = word & 0x7fffffffu;
+    // A normal result, or the infinity: the bits rebased from float32's
+    // exponent bias (127) to binary16's (15) and shifted right by 13,
+    // rounded to nearest with ties to even (a carry steps the exponent);
+    // from the infinity's bits on, the infinity. Below binary16's least
+    // normal value (2^-14), a subnormal result or zero: the float added
+    // to 1/2, whose unit in the last place is binary16's least
+    // subnormal (2^-24), is rounded by the processor to that unit, and
+    // leaves the result in its low bits (a carry gives the least
+    // normal's bits).
+    const std::uint32_t rebased = magnitude - (std::uint32_t{112} << 23);
+    const std::uint32_t normal = std::min((rebased + 0xfffu + ((rebased >> 13) & 1)) >> 13, 0x7c00u);
+    const float positive = std::bit_cast<float>(magnitude);
+    const float sum = positive + 0.5f;
+    const std::uint32_t subnormal = std::bit_cast<std::uint32_t>(sum) - std::bit_cast<std::uint32_t>(0.5f);
+    // Both are worked out and one taken by masks, without branches, as
+    // numbers of both kinds come mixed.
+    const bool tiny = magnitude < (std::uint32_t{113} << 23);
+    const std::uint32_t tiny_mask = 0 - std::uint32_t{tiny};
+    return static_cast<std::uint16_t>((subnormal & tiny_mask) | (normal & ~tiny_mask) | ((word >> 16) & 0x8000u));
+}
+
 // The 2-byte bits of a float32, rounded as rounded_to_two_bytes rounds a
-// double, with halfway set where the float32 is a point halfway between two
-// 2-byte values, or a NaN (whose bits are not those). Every halfway point is a
+// double, with halfway set where the float32 may be a point halfway between
+// two 2-byte values (float16_halfway_bits for binary16), or a NaN (whose
+// bits are not those). Every halfway point is a
 // float32 value, so a double that rounds to a float32 off every halfway
 // point is on the float32's side of each of them: the double's own 2-byte
 // rounding is then that of the float32, which is quicker to work out in
@@ -134,34 +174,13 @@ inline std::uint16_t two_byte_bits_of_float(float value, bool& halfway) {
         return static_cast<std::uint16_t>((word + 0x7fffu + ((word >> 16) & 1)) >> 16);
     } else {
         static_assert(p == precision::float16);
-        // A normal result, or the infinity: the bits rebased from float32's
-        // exponent bias (127) to binary16's (15) and shifted right by 13,
-        // rounded to nearest with ties to even (a carry steps the exponent);
-        // from the infinity's bits on, the infinity. Below binary16's least
-        // normal value (2^-14), a subnormal result or zero: the float added
-        // to 1/2, whose unit in the last place is binary16's least
-        // subnormal (2^-24), is rounded by the processor to that unit, and
-        // leaves the result in its low bits (a carry gives the least
-        // normal's bits); that rounding's error is exact, and a halfway
-        // point's is 2^-25.
-        const std::uint32_t rebased = magnitude - (std::uint32_t{112} << 23);
-        const std::uint32_t normal = std::min((rebased + 0xfffu + ((rebased >> 13) & 1)) >> 13, 0x7c00u);
-        const float positive = std::bit_cast<float>(magnitude);
-        const float sum = positive + 0.5f;
-        const std::uint32_t subnormal = std::bit_cast<std::uint32_t>(sum) - std::bit_cast<std::uint32_t>(0.5f);
-        // Both are worked out and one taken by masks, without branches, as
-        // numbers of both kinds come mixed.
-        const bool tiny = magnitude < (std::uint32_t{113} << 23);
-        const std::uint32_t tiny_mask = 0 - std::uint32_t{tiny};
-        const bool tiny_halfway = std::abs(positive - (sum - 0.5f)) == 0x1p-25f;
-        const bool normal_halfway = ((magnitude & 0x1fffu) == 0x1000u) & (magnitude < 0x47800000u);
-        halfway = (tiny & tiny_halfway) | (!tiny & normal_halfway) | (magnitude > 0x7f800000u);
-        return static_cast<std::uint16_t>((subnormal & tiny_mask) | (normal & ~tiny_mask) | ((word >> 16) & 0x8000u));
+        halfway = float16_halfway_bits(magnitude) | (magnitude > 0x7f800000u);
+        return float16_bits_of_float(value);
     }
 }
 
 // The same, into bits, where the float32 is off every halfway point: false
-// where it is on one, or a NaN.
+// where it may be on one, or a NaN.
 template <precision p>
 inline bool two_byte_bits_of_float(float value, std::uint16_t& bits) {
     bool halfway;

@@ -4,7 +4,7 @@
 // Every x86 build may use SSE2 anywhere: 64-bit x86 processors all have it,
 // and the 32-bit build is compiled for it (-msse2, for its double rounding
 // too). Only 64-bit x86 builds also hold an AVX2 path, taken at run time
-// where the processor has AVX2, BMI1 and BMI2. Any other processor runs
+// where the processor has AVX2, BMI1, BMI2 and F16C. Any other processor runs
 // plain C++.
 #pragma once
 

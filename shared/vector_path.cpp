@@ -27,7 +27,8 @@ bool processor_has_avx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
     const bool os_saves_avx = ((c >> 27) & 1) != 0 && ((c >> 28) & 1) != 0 && (saved_register_state() & 6) == 6;
-    if (!os_saves_avx || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    const bool f16c = ((c >> 29) & 1) != 0;
+    if (!os_saves_avx || !f16c || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     const bool avx2 = ((b >> 5) & 1) != 0;
     const bool bmi = ((b >> 3) & 1) != 0;
     const bool bmi2 = ((b >> 8) & 1) != 0;

@@ -34,6 +34,7 @@
 #include "avx2/line_feed_marks.h"
 #include "avx2/mantissa_fields.h"
 #include "avx2/token_marks.h"
+#include "avx2/two_byte_bits.h"
 #include "avx2/zero_marks.h"
 #include "generic/scientific_line_count.h"
 #include "generic/scientific_usual_window.h"

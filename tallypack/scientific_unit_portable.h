@@ -43,6 +43,7 @@
 #include "portable/token_marks.h"
 #include "portable/zero_marks.h"
 #endif
+#include "portable/two_byte_bits.h"
 #include "generic/scientific_line_count.h"
 #include "generic/scientific_usual_window.h"
 #include "generic/scientific_windows.h"

@@ -27,9 +27,13 @@ inline std::uint64_t bits_of(double value) {
 }
 
 // The number of cases: the environment variable's value, else the CI size.
+// The value is read as a number of any form, so that 1e8 is 10^8 cases and
+// not 1 (exact up to 2^53).
 inline std::uint64_t case_count(const char* variable, std::uint64_t ci_count) {
     const char* text = std::getenv(variable);
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : ci_count;
+    if (text == nullptr) return ci_count;
+    const double count = std::strtod(text, nullptr);
+    return count >= 1 ? static_cast<std::uint64_t>(std::min(count, 1e19)) : 0;
 }
 
 // Calls compare(random, share, result) for every share of count cases: on

@@ -35,13 +35,22 @@ inline void convert_one_by_one(const char* p, const unsigned* list, std::uint64_
     }
 }
 
+// The lanes (bit i for lane i) whose double is a float32 value, whose
+// float32 then rounds as the double does: those whose low 29 significand
+// bits (the ones a float32 drops) are zero, for doubles in the range of
+// normal float32 values or zero, as the values of plain runs are.
+inline unsigned exactly_floats(__m256d values) {
+    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(values), _mm256_set1_epi64x((1 << 29) - 1));
+    return static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(dropped, _mm256_setzero_si256()))));
+}
+
 // The records of four values at out, in the precision's format: a float32
 // or a 2-byte record rounded from each double once. The values are
-// non-negative and finite. A binary16 record comes straight from its double
-// by the carrier of two_byte_rounding; a bfloat16 record from the float32
-// of its double as two_byte_bits_of_float has it, the upper half of its
-// bits rounded. The lanes whose float32 is a halfway point of bfloat16 and
-// not the double itself, or whose double may not be the correctly rounded
+// non-negative and finite. A 2-byte record comes from the float32 of its
+// double: binary16 by F16C's conversion, bfloat16 as two_byte_bits_of_float
+// has it, the upper half of its bits rounded. The lanes whose float32 may
+// be a halfway point of the format and is not the double itself, or whose double may not be the correctly rounded
 // one (bit i of approximate for lane i, then the double being the float32
 // tells nothing), are returned (bit i for lane i): their records must be
 // made again from their correctly rounded doubles.
@@ -54,25 +63,16 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
         _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_cvtpd_ps(values));
         return 0;
     } else if constexpr (record_precision == precision::float16) {
-        // The fields and results are below 2^31, so 32-bit maxima and
-        // minima serve for the 64-bit lanes.
-        constexpr std::int64_t least_normal_field = 1024 - 15;
-        const __m256i field = _mm256_max_epi32(_mm256_srli_epi64(_mm256_castpd_si256(values), 52),
-                                               _mm256_set1_epi64x(least_normal_field));
-        const __m256d carrier =
-            _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(field, _mm256_set1_epi64x(52 - 10)), 52));
-        const __m256i sum = _mm256_castpd_si256(_mm256_add_pd(values, carrier));
-        const __m256i lanes = _mm256_min_epi32(
-            _mm256_add_epi64(_mm256_and_si256(sum, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
-                             _mm256_slli_epi64(_mm256_sub_epi64(field, _mm256_set1_epi64x(least_normal_field)), 10)),
-            _mm256_set1_epi64x(0x7c00));
-        // The low 16 bits of each lane's two records, then the four together.
-        const __m256i pairs = _mm256_shuffle_epi8(
-            lanes, _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 8, 9, -1, -1, -1,
-                                    -1, -1, -1, -1, -1, -1, -1, -1, -1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                         _mm_unpacklo_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
-        return 0;
+        // F16C's conversion of the float32s. Every halfway point of binary16
+        // drops 12 low bits that are zero (float16_halfway_bits); the lanes
+        // with those bits zero are flagged, of which only those of doubles
+        // that are no float32 are returned, few among values of many digits.
+        const __m128 floats = _mm256_cvtpd_ps(values);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtps_ph(floats, _MM_FROUND_TO_NEAREST_INT));
+        const __m128i halfway =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(floats), _mm_set1_epi32(0xfff)), _mm_setzero_si128());
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) &
+               ~(exactly_floats(values) & ~approximate);
     } else {
         const __m128 floats = _mm256_cvtpd_ps(values);
         const __m128i words = _mm_castps_si128(floats);
@@ -80,10 +80,8 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
         const __m128i low_bit = _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(1));
         const __m128i narrow = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(words, _mm_set1_epi32(0x7fff)), low_bit), 16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(narrow, narrow));
-        // A float32 that is its double itself rounds as the double does.
-        const unsigned exact = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(floats), values, _CMP_EQ_OQ)));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) & ~(exact & ~approximate);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway))) &
+               ~(exactly_floats(values) & ~approximate);
     }
 }
 
@@ -94,8 +92,12 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
 // of 2^52 and taking 2^52 away, and its one division by an exact power of
 // ten rounds correctly, as in run_value_in_place; a narrower record then
 // rounds the double once more, as every value's does.
+//
+// Inlined into the window loop for every format, as its constants and the
+// loop's then stay in registers over the windows.
 template <precision record_precision>
-inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points, char* out) {
+[[gnu::always_inline]] inline std::size_t convert_runs(const char* p, std::uint64_t starts, std::uint64_t ends,
+                                                      std::uint64_t points, char* out) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
     std::uint64_t one_by_one = 0;  // integers of 2^52 and more, bit i for run i
@@ -212,32 +214,6 @@ inline __m256d near_float_halfway(__m256d values) {
     return _mm256_castsi256_pd(near);
 }
 
-// The same for binary16: whether the bits each double's rounding drops
-// (the fraction's low 42 bits for a normal result, more with the leading
-// one for a subnormal one) are within 16 of half their unit. The argument
-// of near_float_halfway holds for this rounding too; a shift of 64 or more
-// (a value that gives 0 whatever its last bits) is never near. The doubles
-// are positive.
-inline __m256d near_half_halfway(__m256d values) {
-    constexpr unsigned fraction_bits = 10;
-    constexpr std::int64_t bias = 15;
-    const __m256i one = _mm256_set1_epi64x(1);
-    const __m256i bits = _mm256_castpd_si256(values);
-    const __m256i normal_shift = _mm256_set1_epi64x(52 - fraction_bits);
-    const __m256i subnormal_shift =
-        _mm256_sub_epi64(_mm256_set1_epi64x(1076 - bias - fraction_bits), _mm256_srli_epi64(bits, 52));
-    const __m256i shift = _mm256_blendv_epi8(normal_shift, subnormal_shift,
-                                             _mm256_cmpgt_epi64(subnormal_shift, normal_shift));
-    const __m256i significand = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x((std::int64_t{1} << 52) - 1)),
-                                                _mm256_set1_epi64x(std::int64_t{1} << 52));
-    const __m256i dropped = _mm256_and_si256(significand, _mm256_sub_epi64(_mm256_sllv_epi64(one, shift), one));
-    const __m256i half = _mm256_sllv_epi64(one, _mm256_sub_epi64(shift, one));
-    const __m256i from_below = _mm256_sub_epi64(dropped, _mm256_sub_epi64(half, _mm256_set1_epi64x(16)));
-    const __m256i near = _mm256_and_si256(_mm256_cmpgt_epi64(from_below, _mm256_set1_epi64x(-1)),
-                                          _mm256_cmpgt_epi64(_mm256_set1_epi64x(33), from_below));
-    return _mm256_castsi256_pd(near);
-}
-
 // Every run of a window that holds runs of up to 23 bytes, four at a time:
 // each run's 32 bytes in one vector, its two lanes' integers (see
 // wide_keys) in three groups of at most eight digits, joined in doubles.
@@ -250,9 +226,10 @@ inline __m256d near_half_halfway(__m256d values) {
 // for float32 and 2-byte records only those whose value here could round
 // otherwise, and so do those whose float32 is a halfway point of a 2-byte
 // format.
+// Inlined into the window loop for every format, as convert_runs is.
 template <precision record_precision>
-inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends, std::uint64_t points,
-                                     char* out, large_runs& large) {
+[[gnu::always_inline]] inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::uint64_t ends,
+                                                           std::uint64_t points, char* out, large_runs& large) {
     constexpr std::size_t record = record_size(record_precision);
     unsigned list[most_runs];
     std::uint64_t one_by_one = 0;  // runs for convert_large_runs, bit i for run i
@@ -298,14 +275,11 @@ inline std::size_t convert_wide_runs(const char* p, std::uint64_t starts, std::u
         const __m256d values = _mm256_div_pd(wholes, divisors);
         if constexpr (record_precision == precision::float64) {
             one_by_one |= std::uint64_t(_mm256_movemask_pd(too_large)) << group;
-        } else if constexpr (record_precision == precision::float16) {
-            one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_half_halfway(values))))
-                          << group;
         } else {
             // A float32 record of a large run is right from this value too
             // unless the value is near a point halfway between two floats
-            // (see near_float_halfway), and so is a bfloat16 record made
-            // from that float32.
+            // (see near_float_halfway), and so is a 2-byte record made from
+            // that float32.
             one_by_one |= std::uint64_t(_mm256_movemask_pd(_mm256_and_pd(too_large, near_float_halfway(values))))
                           << group;
         }

@@ -55,8 +55,28 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
                     const unsigned length = lowest_bit(ends) + 1 - start;
                     values[count++] = run_value_in_place<run_integer>(p + start, length, marks.points >> start);
                 }
-                for (std::size_t i = 0; i < count; ++i)
-                    encode_record(values[i], record_precision, w.cursor.at() + i * record);
+                if constexpr (record_precision == precision::float16) {
+                    // Every record through its float32, in a loop without
+                    // branches that the compiler vectorizes; then, if any
+                    // float32 may be a halfway point and is not its double,
+                    // those records again straight from their doubles.
+                    std::uint16_t bits[chunk_size / 2];
+                    unsigned again = 0;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const float single = static_cast<float>(values[i]);
+                        bool halfway;
+                        bits[i] = two_byte_bits_of_float<record_precision>(single, halfway);
+                        again |= static_cast<unsigned>(halfway & (static_cast<double>(single) != values[i]));
+                    }
+                    if (again != 0) [[unlikely]]
+                        for (std::size_t i = 0; i < count; ++i)
+                            bits[i] = two_byte_record_bits<record_precision>(values[i]);
+                    std::memcpy(w.cursor.at(), bits, count * record);
+                } else {
+                    // bfloat16's few steps go quicker one record at a time.
+                    for (std::size_t i = 0; i < count; ++i)
+                        encode_record(values[i], record_precision, w.cursor.at() + i * record);
+                }
                 w.cursor.used += count * record;
             } else {
                 for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {

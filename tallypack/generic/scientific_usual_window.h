@@ -112,7 +112,7 @@ bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, st
             // approximate one is far enough from every halfway point between
             // two floats, and a 2-byte record then none either when that
             // float is off the halfway points of the 2-byte format
-            // (two_byte_bits_of_float).
+            // (float_two_byte_bits).
             const auto scale = static_cast<std::size_t>(
                 std::clamp(t.parts.exponent, single_scale_low, single_scale_high) - single_scale_low);
             const double near = exact_whole(t.parts.significand) * single_signed_scale(2 * scale + t.negative);
@@ -126,7 +126,7 @@ bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, st
                     return;
                 } else {
                     std::uint16_t bits;
-                    if (two_byte_bits_of_float<record_precision>(low, bits)) [[likely]] {
+                    if (tally::TALLY_TARGET::float_two_byte_bits<record_precision>(low, bits)) [[likely]] {
                         std::memcpy(record, &bits, sizeof bits);
                         record += sizeof bits;
                         return;
