@@ -9,7 +9,8 @@ namespace tally {
 
 // portable runs on every processor the build is for: the architecture's
 // baseline instructions (SSE2 on x86, plain C++ elsewhere). avx2 needs AVX2,
-// BMI1 and BMI2, as the x86-64-v3 level has them, and a 64-bit x86 build.
+// BMI1, BMI2 and F16C, as the x86-64-v3 level has them, and a 64-bit x86
+// build.
 enum class vector_path { portable, avx2 };
 
 // The build's paths, best first; the portable path is always last.

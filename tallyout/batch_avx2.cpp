@@ -1,5 +1,5 @@
 // The avx2 path's target unit: the avx2 batch kernels, compiled for AVX2,
-// BMI1 and BMI2, the record loop's fast part that calls them, and the
+// BMI1, BMI2 and F16C, the record loop's fast part that calls them, and the
 // path's row of entry points. Only 64-bit x86 builds hold it.
 //
 // The loop itself is compiled for the baseline, outside the target region

@@ -1,4 +1,4 @@
-// The default scanner's window loops for processors with AVX2, BMI1 and BMI2,
+// The default scanner's window loops for processors with AVX2, BMI1, BMI2 and F16C,
 // without -linelength. A unit of its own, so that the loop without the option
 // is compiled as it is without the other.
 #include "targets.h"

@@ -1,4 +1,4 @@
-// The -scientific window loops compiled for AVX2 with BMI1 and BMI2, in
+// The -scientific window loops compiled for AVX2 with BMI1, BMI2 and F16C, in
 // their own namespace, and run only where the processor has them. Included
 // by the unit of the loops without -linelength (scientific_avx2.cpp) and by
 // that of the loops with it (scientific_rows_avx2.cpp).
