@@ -21,7 +21,8 @@ inline bool float_two_byte_bits(float value, std::uint16_t& bits) {
         if ((magnitude & 0xfffu) == 0) [[unlikely]] {
             if (float16_halfway_bits(magnitude)) return false;
         }
-        bits = _cvtss_sh(value, _MM_FROUND_TO_NEAREST_INT);
+        bits = static_cast<std::uint16_t>(
+            _mm_cvtsi128_si32(_mm_cvtps_ph(_mm_set_ss(value), _MM_FROUND_TO_NEAREST_INT)));
         return true;
     } else {
         return two_byte_bits_of_float<p>(value, bits);
