@@ -9,17 +9,6 @@ namespace tally {
 
 namespace {
 
-// The end of a run cut short: the values written so far are flushed so that
-// they stay in the output.
-template <typename scanner_type>
-int end_early(const tool_settings& settings, output_buffer& out, scan_end end,
-              const scanner_type& scanner) {
-    if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
-    if (end == scan_end::row_fault) report_row_fault(scanner.rows, settings.line_length);
-    if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
-    return exit_failure;
-}
-
 // The loop for either scanner: the default one, or that of -scientific.
 template <typename scanner_type>
 run_end pack_with(const tool_settings& settings, run_counters& counters, output_buffer& out) {
@@ -27,23 +16,10 @@ run_end pack_with(const tool_settings& settings, run_counters& counters, output_
     const std::span<char> block = input_block();
     for (;;) {
         const read_result got = read_block(settings, block.data(), block.size());
-        const char* p = block.data();
-        const char* const end = p + got.size;
-        while (p < end) {
-            // Progress lines fall due only at the first byte of a segment, so
-            // they come out before that byte is looked at, as they would if
-            // progress were checked after every byte.
-            counters.bytes_consumed += 1;
-            advance_progress(settings, counters);
-            const std::int64_t quiet = counters.next_progress_at - counters.bytes_consumed;
-            const std::int64_t left = end - p;
-            const std::int64_t length = quiet < left ? quiet : left;
-            counters.bytes_consumed += length - 1;
-            const scan_end scanned = scan_block(scanner, settings, counters, out, p, p + length);
-            if (scanned == scan_end::stop) return std::nullopt;
-            if (scanned != scan_end::more) return end_early(settings, out, scanned, scanner);
-            p += length;
-        }
+        const scan_end scanned =
+            scan_segments(scanner, settings, counters, out, block.data(), block.data() + got.size);
+        if (scanned == scan_end::stop) return std::nullopt;
+        if (scanned != scan_end::more) return end_early(settings, out, scanned, scanner);
         // A number cut by a failed read is dropped, never guessed at.
         if (got.failed) return end_after_read_failure(settings, out);
         if (got.size == 0) break;

@@ -172,33 +172,13 @@ void add_position(scanner_type& scanner, const piece& p) {
     }
 }
 
-// The end of a run cut short, as one thread ends it.
-template <typename scanner_type>
-int end_early(const tool_settings& settings, output_buffer& out, scan_end end, const scanner_type& scanner) {
-    if (end == scan_end::number_too_long) report_number_too_long(scanner.line, scanner.column);
-    if (end == scan_end::row_fault) report_row_fault(scanner.rows, settings.line_length);
-    if (end == scan_end::write_failed || !flush_output(out)) report_write_error(settings);
-    return exit_failure;
-}
-
 // A piece through the run's own scanner, window and output, in the segments
 // between progress lines, as one thread scans its blocks.
 template <typename scanner_type>
 scan_end scan_here(scanner_type& scanner, const tool_settings& settings, run_counters& counters,
                    output_buffer& out, const piece& p) {
-    const char* at = p.input.get();
-    const char* const end = at + p.size;
-    while (at < end) {
-        counters.bytes_consumed += 1;
-        advance_progress(settings, counters);
-        const std::int64_t quiet = counters.next_progress_at - counters.bytes_consumed;
-        const std::int64_t left = end - at;
-        const std::int64_t length = quiet < left ? quiet : left;
-        counters.bytes_consumed += length - 1;
-        const scan_end scanned = scan_block(scanner, settings, counters, out, at, at + length);
-        if (scanned != scan_end::more) return scanned;
-        at += length;
-    }
+    const scan_end scanned = scan_segments(scanner, settings, counters, out, p.input.get(), p.input.get() + p.size);
+    if (scanned != scan_end::more) return scanned;
     if (p.ends_input) return finish_input(scanner, settings, counters, out);
     return scan_end::more;
 }
