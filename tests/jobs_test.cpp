@@ -15,7 +15,6 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "sharded_run.h"
 
 namespace {
 
@@ -323,8 +323,7 @@ bool same_as_one_thread(const std::string& program, const std::vector<std::strin
 }
 
 std::uint64_t case_count(std::uint64_t ci_count) {
-    const char* text = std::getenv("TALLY_JOBS_CASES");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : ci_count;
+    return sharded_run::case_count("TALLY_JOBS_CASES", ci_count);
 }
 
 // A long run: TALLY_JOBS_CASES=5000 build/tests/jobs_tests

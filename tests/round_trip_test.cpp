@@ -10,20 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "run_tool.h"
+#include "sharded_run.h"
 
 namespace {
 
 using tally_test::run_tool;
 
 std::uint64_t round_trip_count() {
-    const char* text = std::getenv("TALLY_ROUND_TRIP_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 200000;
+    return sharded_run::case_count("TALLY_ROUND_TRIP_COUNT", 200000);
 }
 
 // Random bits of one class of the format with the given field widths.

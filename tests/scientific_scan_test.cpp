@@ -108,8 +108,7 @@ std::string random_text(std::mt19937_64& random) {
 
 // The number of random texts: TALLY_SCIENTIFIC_TEXT_COUNT for a longer run.
 std::uint64_t random_text_count() {
-    const char* text = std::getenv("TALLY_SCIENTIFIC_TEXT_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 20000;
+    return sharded_run::case_count("TALLY_SCIENTIFIC_TEXT_COUNT", 20000);
 }
 
 // Long texts, mostly of numbers in the usual shapes between separators, so
