@@ -189,9 +189,12 @@ namespace {
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(exponent, even_halves)));
     }
     const bool carry_refused = refuses_carry(plan);
-    const unsigned reached = carry_refused ? in_lanes & ~carried : in_lanes;
-    const unsigned left = ~in_lanes & ((1u << batch_size) - 1);
-    return reached | significant_lanes_one_by_one(count, carry_refused, bits, left, digits, seventeen_digits_of);
+    unsigned reached = carry_refused ? in_lanes & ~carried : in_lanes;
+    for (unsigned left = ~in_lanes & ((1u << batch_size) - 1); left != 0; left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
+        if (significant_lane(count, carry_refused, bits, i, digits, seventeen_digits_of)) reached |= 1u << i;
+    }
+    return reached;
 }
 
 // The digits of 18 or 19 significant digits: the significands of

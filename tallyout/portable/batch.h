@@ -25,8 +25,12 @@ inline unsigned short_fixed_batch(const short_fixed_scale& scale, const std::uin
 
 inline unsigned short_significant_batch(const field_plan& plan, const std::uint64_t* bits,
                                         significant_digit_batch& digits) {
-    return significant_lanes_one_by_one(plan.significant_count, refuses_carry(plan), bits, (1u << batch_size) - 1,
-                                        digits, significant_groups_of);
+    const int count = plan.significant_count;
+    const bool carry_refused = refuses_carry(plan);
+    unsigned reached = 0;
+    for (std::size_t i = 0; i < batch_size; ++i)
+        if (significant_lane(count, carry_refused, bits, i, digits, significant_groups_of)) reached |= 1u << i;
+    return reached;
 }
 
 }  // namespace
