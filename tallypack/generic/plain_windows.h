@@ -4,6 +4,8 @@
 // kernels (mark_chunk).
 #pragma once
 
+#include "generic/two_byte_values.h"
+
 namespace tally::TALLY_TARGET {
 
 // Scans the windows of 64 bytes from p (when counted, at most `windows` of
@@ -48,35 +50,21 @@ scan_end scan_windows_run_by_run(plain_block_scan& scan, window_output<record_pr
                 // rounding to a 2-byte format is a longer chain after each
                 // division than the processor's conversion to float32, and
                 // apart from the scan the roundings of the values overlap.
-                double values[chunk_size / 2];
+                // They are rounded four at a time, the last four filled up
+                // with zeros, and stored straight to the output, which has
+                // room for the records of a whole window; the cursor moves
+                // past the window's own.
+                double values[chunk_size / 2 + 3];
                 std::size_t count = 0;
                 for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
                     const unsigned start = lowest_bit(starts);
                     const unsigned length = lowest_bit(ends) + 1 - start;
                     values[count++] = run_value_in_place<run_integer>(p + start, length, marks.points >> start);
                 }
-                if constexpr (record_precision == precision::float16) {
-                    // Every record through its float32, in a loop without
-                    // branches that the compiler vectorizes; then, if any
-                    // float32 may be a halfway point and is not its double,
-                    // those records again straight from their doubles.
-                    std::uint16_t bits[chunk_size / 2];
-                    unsigned again = 0;
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const float single = static_cast<float>(values[i]);
-                        bool halfway;
-                        bits[i] = two_byte_bits_of_float<record_precision>(single, halfway);
-                        again |= static_cast<unsigned>(halfway & (static_cast<double>(single) != values[i]));
-                    }
-                    if (again != 0) [[unlikely]]
-                        for (std::size_t i = 0; i < count; ++i)
-                            bits[i] = two_byte_record_bits<record_precision>(values[i]);
-                    std::memcpy(w.cursor.at(), bits, count * record);
-                } else {
-                    // bfloat16's few steps go quicker one record at a time.
-                    for (std::size_t i = 0; i < count; ++i)
-                        encode_record(values[i], record_precision, w.cursor.at() + i * record);
-                }
+                for (std::size_t i = 0; i < 3; ++i) values[count + i] = 0;
+                char* const records = w.cursor.at();
+                for (std::size_t i = 0; i < count; i += 4)
+                    store_two_byte_records_of_four<record_precision>(values + i, records + i * record);
                 w.cursor.used += count * record;
             } else {
                 for (; ends != 0; starts &= starts - 1, ends &= ends - 1) {
