@@ -99,49 +99,6 @@ constexpr std::uint16_t rounded_to_two_bytes(double value) {
     return static_cast<std::uint16_t>(sign | narrow);
 }
 
-// The same rounding of a double that is not a NaN, without branches and
-// with compares on 32-bit integers and doubles only, so that a loop of it
-// vectorizes on every target. The carrier is a power of two whose unit in
-// the last place is the result's unit: the exponent field of the
-// magnitude's binade, in the double's upper 32 bits, held between those of
-// the least normal value and the least power of two past the finite range,
-// and raised by the fraction bits the format drops. The magnitude added to
-// it, and the carrier taken away again, is the magnitude rounded once to
-// the format, exactly; a value of the format, which float32 holds, or from
-// the finite range's top on at least the least power of two past it. Both
-// formats then take the float32's bits: bfloat16 its upper half (float32's
-// overflow gives the infinity), binary16 the bits of its product with
-// 2^-112, which rebases the exponent field, moves subnormals into
-// float32's, is exact for every binary16 value, and makes 2^16, where the
-// magnitude is held, the infinity's bits.
-template <unsigned fraction_bits, unsigned exponent_bits>
-inline std::uint16_t two_byte_bits_by_arithmetic(double value) {
-    using rounding = two_byte_rounding<fraction_bits, exponent_bits>;
-    constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-    constexpr auto least_normal_high = static_cast<std::int32_t>(rounding::least_normal_field << 20);
-    constexpr auto past_range_high = static_cast<std::int32_t>(rounding::past_range_field << 20);
-    constexpr std::int32_t dropped_high = static_cast<std::int32_t>(52 - fraction_bits) << 20;
-    constexpr double past_range = std::bit_cast<double>(rounding::past_range_field << 52);
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    const double magnitude = std::bit_cast<double>(bits & ~sign_bit);
-    const auto binade_high = static_cast<std::int32_t>((bits >> 32) & 0x7ff00000u);
-    const std::int32_t carrier_high = std::clamp(binade_high, least_normal_high, past_range_high) + dropped_high;
-    const double carrier =
-        std::bit_cast<double>(std::uint64_t{static_cast<std::uint32_t>(carrier_high)} << 32);
-    double rounded = (magnitude + carrier) - carrier;
-    if constexpr (exponent_bits == 5) rounded = rounded < past_range ? rounded : past_range;
-    const float narrow =
-        static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(rounded) | (bits & sign_bit)));
-    if constexpr (exponent_bits == 5) {
-        static_assert(fraction_bits == 10);
-        const std::uint32_t word = std::bit_cast<std::uint32_t>(narrow * 0x1p-112f);
-        return static_cast<std::uint16_t>(((word >> 13) & 0x7fffu) | ((word >> 16) & 0x8000u));
-    } else {
-        static_assert(exponent_bits == 8 && fraction_bits == 7);
-        return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(narrow) >> 16);
-    }
-}
-
 // The exact double of a 2-byte value: the exponent field rebased and the
 // fraction moved up. A subnormal is widened as if its exponent field were 1,
 // which adds the least normal value, taken away again exactly (the

@@ -1,16 +1,30 @@
 // The raw records: the rounding of a double to binary16 and bfloat16 at the
 // values where it can go wrong, the exact widening of every 2-byte pattern,
-// and the bytes of each format in both byte orders.
+// the bytes of each format in both byte orders, and the rounding of
+// tallypack's plain windows, four values at a time.
+#include "targets.h"
+
+#if TALLY_HAS_SSE2
+#include <emmintrin.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "record_reference.h"
 #include "tally.h"
+
+#define TALLY_TARGET records_test_window
+#include "generic/two_byte_values.h"
+#undef TALLY_TARGET
 
 namespace {
 
@@ -158,5 +172,53 @@ TEST_P(raw_record, has_the_bytes_of_its_format_and_order) {
 }
 
 INSTANTIATE_TEST_SUITE_P(formats, raw_record, testing::ValuesIn(record_cases), row_name<record_case>);
+
+// The plain windows' rounding of four values at a time (SSE2 on x86, plain
+// C++ elsewhere) against rounded_to_two_bytes, in both formats: on float32
+// patterns that are neither negative nor NaNs, each as a double and with the
+// doubles next to it, on every halfway point of each format and next to it,
+// and on the ends of the range. Every 4099th pattern by default;
+// TALLY_FLOAT_PATTERN_STRIDE=1 takes all 2^31 (a few minutes).
+TEST(two_byte_window_rounding, matches_the_rounding_of_each_value) {
+    std::vector<double> values;
+    const char* const stride_text = std::getenv("TALLY_FLOAT_PATTERN_STRIDE");
+    const std::uint64_t stride = stride_text != nullptr ? std::max(1ull, std::strtoull(stride_text, nullptr, 10)) : 4099;
+    const auto check = [&](const std::vector<double>& batch) {
+        for (std::size_t first = 0; first + 4 <= batch.size(); first += 4) {
+            char half[8];
+            char brain[8];
+            records_test_window::store_two_byte_records_of_four<precision::float16>(batch.data() + first, half);
+            records_test_window::store_two_byte_records_of_four<precision::bfloat16>(batch.data() + first, brain);
+            for (std::size_t i = 0; i < 4; ++i) {
+                const double value = batch[first + i];
+                std::uint16_t got_half;
+                std::uint16_t got_brain;
+                std::memcpy(&got_half, half + 2 * i, 2);
+                std::memcpy(&got_brain, brain + 2 * i, 2);
+                ASSERT_EQ(got_half, float16_bits(value)) << std::hexfloat << value;
+                ASSERT_EQ(got_brain, bfloat16_bits(value)) << std::hexfloat << value;
+            }
+        }
+    };
+    for (std::uint64_t pattern = 0; pattern < 0x7f800000u; pattern += stride) {
+        const double value = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
+        values.insert(values.end(), {value, std::nextafter(value, 0.0), std::nextafter(value, infinity)});
+        if (values.size() >= 4096) {
+            check(values);
+            values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4 * 4));
+        }
+    }
+    for (const record_reference::two_byte_format f : {record_reference::binary16, record_reference::bfloat16}) {
+        const std::vector<double>& ladder = record_reference::ladder(f);
+        for (std::size_t i = 0; i + 1 < ladder.size(); ++i) {
+            const double midpoint = (ladder[i] + ladder[i + 1]) / 2;
+            values.insert(values.end(), {std::nextafter(midpoint, 0.0), midpoint, std::nextafter(midpoint, infinity)});
+        }
+    }
+    values.insert(values.end(), {0.0, 65504.0, 65519.99, 65520.0, 65536.0, 0x1p-149, 0x1p-25, 0x1p-24, 0x1.ffp127,
+                                 0x1p128, 1e24, 1e300, std::numeric_limits<double>::max(), infinity});
+    values.resize((values.size() + 3) / 4 * 4, 0.0);
+    check(values);
+}
 
 }  // namespace
