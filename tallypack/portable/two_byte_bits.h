@@ -1,27 +1,11 @@
 // The 2-byte bits of a float32 where it is off every halfway point of the
-// format, for the portable loops (see two_byte_bits_of_float in records.h,
-// whose contract this keeps).
+// format, for the portable loops (generic/two_byte_bits.h).
 #pragma once
 
 namespace tally::TALLY_TARGET {
 
-// Not for a NaN, whose bits it does not make the quiet NaN's: the loops give
-// it the float32 of finite arithmetic, or an infinity.
-template <precision p>
-inline bool float_two_byte_bits(float value, std::uint16_t& bits) {
-    if constexpr (p == precision::float16) {
-        // Every halfway point drops 12 low bits that are zero, as only few
-        // other values do: one test and a branch the usual value does not
-        // take.
-        const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(value) & 0x7fffffffu;
-        if ((magnitude & 0xfffu) == 0) [[unlikely]] {
-            if (float16_halfway_bits(magnitude)) return false;
-        }
-        bits = float16_bits_of_float(value);
-        return true;
-    } else {
-        return two_byte_bits_of_float<p>(value, bits);
-    }
-}
+inline std::uint16_t float16_bits_of_single(float value) { return float16_bits_of_float(value); }
 
 }  // namespace tally::TALLY_TARGET
+
+#include "generic/two_byte_bits.h"
