@@ -14,8 +14,8 @@ template <precision record_precision>
 inline void store_two_byte_records_of_four(const double* values, char* record) {
     constexpr unsigned fraction_bits = fraction_bits_of(record_precision);
     constexpr unsigned exponent_bits = exponent_bits_of(record_precision);
-    using rounding = two_byte_rounding<fraction_bits, exponent_bits>;
 #if TALLY_HAS_SSE2
+    using rounding = two_byte_rounding<fraction_bits, exponent_bits>;
     // Each value is first held at the least power of two past the finite
     // range, whose rounding is the infinity's bits. Its carrier is its
     // binade, from the exponent field alone, held from below at the least
