@@ -85,13 +85,59 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
     }
 }
 
+// The 2-byte records of four values at out, each the value's double rounded
+// once more to the format, to nearest with ties to even, given products
+// within a few units in the last place of those doubles (see convert_runs),
+// in the range of normal float32 values or zero, as the values of plain runs
+// are; negative for the integers below 2^24 (see two_byte_key_multipliers),
+// which are the doubles themselves and exact in a float32. Each record comes
+// from the float32 of the product's magnitude. Where that float32 is no point
+// halfway between two values of the format, no such point lies between the
+// product and the double either (the float32 of a product so near one would
+// be the point), and the record is the double's. Returns the other lanes but
+// the integers' (bit i for lane i), few among the values of text: their
+// records must be made again from their doubles. The sign bit is part of
+// each test, so that the integers fail it.
+// - Binary16 by F16C's conversion. The halfway points between two normal
+//   values drop 13 bits of 0x1000; those below 2^-14 (the least normal
+//   value) are each taken as one.
+// - Bfloat16: the upper half of the float32's bits, rounded to nearest with
+//   ties to even (halfway points have a lower half of 0x8000).
+template <precision record_precision>
+inline unsigned store_four_two_byte_records(char* out, __m256d products) {
+    const __m128i words = _mm_castps_si128(_mm256_cvtpd_ps(products));
+    const __m128i magnitudes = _mm_and_si128(words, _mm_set1_epi32(0x7fffffff));
+    __m128i halfway;
+    if constexpr (record_precision == precision::float16) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                         _mm_cvtps_ph(_mm_castsi128_ps(magnitudes), _MM_FROUND_TO_NEAREST_INT));
+        const __m128i normal_halfway = _mm_cmpeq_epi32(
+            _mm_and_si128(words, _mm_set1_epi32(static_cast<std::int32_t>(0x80001fffu))), _mm_set1_epi32(0x1000));
+        // Below 2^-14 as unsigned words: at most their minimum with the
+        // largest such.
+        const __m128i below_normal = _mm_cmpeq_epi32(_mm_min_epu32(words, _mm_set1_epi32((113 << 23) - 1)), words);
+        halfway = _mm_or_si128(normal_halfway, below_normal);
+    } else {
+        static_assert(record_precision == precision::bfloat16);
+        const __m128i low_bit = _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(1));
+        const __m128i rounded = _mm_add_epi32(_mm_add_epi32(magnitudes, _mm_set1_epi32(0x7fff)), low_bit);
+        const __m128i upper_halves = _mm_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(rounded, upper_halves));
+        halfway = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(static_cast<std::int32_t>(0x8000ffffu))),
+                                  _mm_set1_epi32(0x8000));
+    }
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway)));
+}
+
 // Digits read from 16 bytes are at most 16, so a run's integer is below
 // 10^16 and the sums of the vector steps stay in their lanes: pairs up to
 // 99 in 16 bits, fours up to 9999 in 16 or 32 bits, eights in 32. An
 // integer below 2^52 is made a double exactly by placing it in the mantissa
 // of 2^52 and taking 2^52 away, and its one division by an exact power of
 // ten rounds correctly, as in run_value_in_place; a narrower record then
-// rounds the double once more, as every value's does.
+// rounds the double once more, as every value's does. For 2-byte records the
+// division is a product with the reciprocal of the power of ten instead,
+// quicker and near enough (store_four_two_byte_records).
 //
 // Inlined into the window loop for every format, as its constants and the
 // loop's then stay in registers over the windows.
@@ -134,13 +180,22 @@ template <precision record_precision>
         const unsigned too_large = static_cast<unsigned>(
             _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(integers, below_2_to_52))));
         one_by_one |= std::uint64_t{too_large} << group;
-        const __m256d divisors = _mm256_setr_pd(key_divisors[run0 >> 6], key_divisors[run1 >> 6],
-                                                key_divisors[run2 >> 6], key_divisors[run3 >> 6]);
         const __m256d wholes =
             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(integers, exponent_of_2_to_52)), two_to_52);
-        one_by_one |= std::uint64_t{store_four_records<record_precision>(out + group * record,
-                                                                          _mm256_div_pd(wholes, divisors))}
-                      << group;
+        if constexpr (record_size(record_precision) == 2) {
+            const __m256d multipliers =
+                _mm256_setr_pd(two_byte_key_multipliers[run0 >> 6], two_byte_key_multipliers[run1 >> 6],
+                               two_byte_key_multipliers[run2 >> 6], two_byte_key_multipliers[run3 >> 6]);
+            one_by_one |= std::uint64_t{store_four_two_byte_records<record_precision>(
+                              out + group * record, _mm256_mul_pd(wholes, multipliers))}
+                          << group;
+        } else {
+            const __m256d divisors = _mm256_setr_pd(key_divisors[run0 >> 6], key_divisors[run1 >> 6],
+                                                    key_divisors[run2 >> 6], key_divisors[run3 >> 6]);
+            one_by_one |= std::uint64_t{store_four_records<record_precision>(out + group * record,
+                                                                              _mm256_div_pd(wholes, divisors))}
+                          << group;
+        }
     }
     convert_one_by_one<record_precision, key_row>(p, list, points,
                                                        one_by_one & low_bits(static_cast<unsigned>(count)), out);

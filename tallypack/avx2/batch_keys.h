@@ -44,6 +44,17 @@ constexpr std::array<double, key_count> key_divisors = [] {
     return table;
 }();
 
+// The multipliers for 2-byte records: the double nearest 1 / 10^(digits
+// after the point), and -1 for the runs of at most 7 digits and no point, so
+// that the sign of the value marks an integer below 2^24, which is exact in
+// a float32 (see store_four_two_byte_records).
+constexpr std::array<double, key_count> two_byte_key_multipliers = [] {
+    std::array<double, key_count> table{};
+    for (unsigned key = 0; key < key_count; ++key) table[key] = 1 / key_divisors[key];
+    for (unsigned length = 0; length <= 7; ++length) table[key_row * length + length] = -1;
+    return table;
+}();
+
 // What the vectors need of a run of up to 23 bytes (a window that holds a
 // run of more than 16 bytes), by its key: 24 * its length + the place of
 // its point (its length for none). The 32 bytes from the run's first byte
