@@ -35,6 +35,7 @@
 #include "avx2/mantissa_fields.h"
 #include "avx2/token_marks.h"
 #include "avx2/two_byte_bits.h"
+#include "avx2/two_byte_bracket.h"
 #include "avx2/zero_marks.h"
 #include "generic/scientific_line_count.h"
 #include "generic/scientific_usual_window.h"
@@ -48,7 +49,8 @@ template <precision record_precision, bool rows>
 [[gnu::flatten]] scan_end flattened_windows(block_scan& scan, const tool_settings& settings,
                                             run_counters& counters, output_buffer& out, const char*& p,
                                             const char* end) {
-    return scan_windows<record_precision, rows>(scan, settings, counters, out, p, end);
+    return scan_windows<record_precision, rows, tally::avx2::two_byte_records_bracketed>(scan, settings, counters,
+                                                                                          out, p, end);
 }
 
 // The loops of each record format, counting the numbers of each line for

@@ -9,6 +9,13 @@ namespace tally::scientific::TALLY_TARGET {
 // own copy and a function called once is compiled as part of its caller.
 namespace {
 
+// A target without a conversion of its own (two_byte_records_bracketed)
+// rounds each end of a value's margin to float32 on its own, and a 2-byte
+// record from the float32 they share.
+struct two_byte_records_from_floats {
+    static constexpr bool bracketed = false;
+};
+
 // A window of tokens of the usual shape only, all at once. The shapes are
 // checked for every token of the window with whole-window masks; then each
 // token's parts come from one bit of each of a few masks (its start, the
@@ -19,7 +26,7 @@ namespace {
 // takes it. counted marks the bytes up to the token that runs to the
 // window's end, if any: only the tokens that end in the window count. The 32
 // bytes before the window must be in the block.
-template <precision record_precision>
+template <precision record_precision, typename two_byte_records = two_byte_records_from_floats>
 bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, std::uint64_t starts,
                          std::uint64_t ends, std::uint64_t counted, window_output<record_precision>& w,
                          exponent_scratch& exponents) {
@@ -107,7 +114,19 @@ bool usual_window(const char* p, const window_marks& m, std::uint64_t tokens, st
         return t;
     };
     const auto put = [&](const token& t) __attribute__((always_inline)) {
-        if constexpr (record_precision != precision::float64) {
+        if constexpr (record_size(record_precision) == 2 && two_byte_records::bracketed) {
+            // The same, with the target's conversion of both ends at once.
+            const auto scale = static_cast<std::size_t>(
+                std::clamp(t.parts.exponent, single_scale_low, single_scale_high) - single_scale_low);
+            const double near = exact_whole(t.parts.significand) * single_signed_scale(2 * scale + t.negative);
+            std::uint16_t bits;
+            if (two_byte_records::template bits_within<record_precision>(near, single_margin, bits) &&
+                static_cast<std::int64_t>(t.parts.significand) >= 0) [[likely]] {
+                std::memcpy(record, &bits, sizeof bits);
+                record += sizeof bits;
+                return;
+            }
+        } else if constexpr (record_precision != precision::float64) {
             // A record narrower than a double needs no exact double when an
             // approximate one is far enough from every halfway point between
             // two floats, and a 2-byte record then none either when that

@@ -20,7 +20,7 @@ namespace {
 // usual tokens (one number each) at once from its marks, any others number
 // by number. Returns more with p at the first byte not scanned, or how the
 // scan ended.
-template <precision record_precision, bool rows>
+template <precision record_precision, bool rows, typename two_byte_records = two_byte_records_from_floats>
 scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_counters& counters,
                       output_buffer& out, const char*& p, const char* end) {
     scientific_scanner& scanner = scan.scanner;
@@ -103,8 +103,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             // Each token of a usual window is one number; a window with a row
             // fault takes back its records and goes token by token.
             if (p >= usual_from &&
-                usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
-                                               exponents)) {
+                usual_window<record_precision, two_byte_records>(p, m, tokens, starts, ends,
+                                                                 ~std::uint64_t{0} >> (63 - last_gap), w, exponents)) {
                 if (count_window_rows(scanner.rows, settings.line_length, ends, feeds, fault_at)) [[likely]] {
                     ends = 0;
                     feeds = 0;
@@ -115,8 +115,8 @@ scan_end scan_windows(block_scan& scan, const tool_settings& settings, run_count
             }
         } else {
             if (p >= usual_from &&
-                usual_window<record_precision>(p, m, tokens, starts, ends, ~std::uint64_t{0} >> (63 - last_gap), w,
-                                               exponents))
+                usual_window<record_precision, two_byte_records>(p, m, tokens, starts, ends,
+                                                                 ~std::uint64_t{0} >> (63 - last_gap), w, exponents))
                 ends = 0;
         }
         // The zeros, which only the token by token scan needs.
