@@ -325,6 +325,18 @@ template <precision record_precision>
         const __m256d wholes = _mm256_add_pd(
             _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(high, hundred_millions), middle), multipliers), low);
         const __m256d too_large = _mm256_cmp_pd(wholes, two_to_53, _CMP_GE_OQ);
+        if constexpr (record_size(record_precision) == 2) {
+            // Products within a few units in the last place of the doubles,
+            // as for short runs (store_four_two_byte_records): the lanes it
+            // returns take the exact conversion of large runs.
+            const __m256d multipliers_2 =
+                _mm256_setr_pd(two_byte_wide_multipliers[run0 >> 6], two_byte_wide_multipliers[run1 >> 6],
+                               two_byte_wide_multipliers[run2 >> 6], two_byte_wide_multipliers[run3 >> 6]);
+            one_by_one |= std::uint64_t{store_four_two_byte_records<record_precision>(
+                              out + group * record, _mm256_mul_pd(wholes, multipliers_2))}
+                          << group;
+            continue;
+        }
         const __m256d divisors = _mm256_setr_pd(wide_keys.divisors[run0 >> 6], wide_keys.divisors[run1 >> 6],
                                                 wide_keys.divisors[run2 >> 6], wide_keys.divisors[run3 >> 6]);
         const __m256d values = _mm256_div_pd(wholes, divisors);

@@ -107,6 +107,17 @@ constexpr wide_key wide_keys = [] {
     return table;
 }();
 
+// The multipliers for the 2-byte records of wide windows, as
+// two_byte_key_multipliers has them for short runs: the double nearest
+// 1 / 10^(digits after the point), and -1 for the runs of at most 7 digits
+// and no point.
+constexpr std::array<double, wide_key_count> two_byte_wide_multipliers = [] {
+    std::array<double, wide_key_count> table{};
+    for (unsigned key = 0; key < wide_key_count; ++key) table[key] = 1 / wide_keys.divisors[key];
+    for (unsigned length = 0; length <= 7; ++length) table[wide_key_row * length + length] = -1;
+    return table;
+}();
+
 // The most runs a window holds (a digit and a separator in turn), a whole
 // number of groups of four.
 constexpr std::size_t most_runs = chunk_size / 2;
