@@ -89,15 +89,16 @@ inline unsigned store_four_records(char* out, __m256d values, unsigned approxima
 // once more to the format, to nearest with ties to even, given products
 // within a few units in the last place of those doubles (see convert_runs),
 // in the range of normal float32 values or zero, as the values of plain runs
-// are; negative for the integers below 2^24 (see two_byte_key_multipliers),
-// which are the doubles themselves and exact in a float32. Each record comes
+// are, and negative but for the integers below 2^24 (see
+// two_byte_key_multipliers), which are the doubles themselves and exact in a
+// float32. Each record comes
 // from the float32 of the product's magnitude. Where that float32 is no point
 // halfway between two values of the format, no such point lies between the
 // product and the double either (the float32 of a product so near one would
 // be the point), and the record is the double's. Returns the other lanes but
 // the integers' (bit i for lane i), few among the values of text: their
-// records must be made again from their doubles. The sign bit is part of
-// each test, so that the integers fail it.
+// records must be made again from their doubles. Each test asks for the
+// sign bit, which the integers do not have.
 // - Binary16 by F16C's conversion. The halfway points between two normal
 //   values drop 13 bits of 0x1000; those below 2^-14 (the least normal
 //   value) are each taken as one.
@@ -111,11 +112,12 @@ inline unsigned store_four_two_byte_records(char* out, __m256d products) {
     if constexpr (record_precision == precision::float16) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                          _mm_cvtps_ph(_mm_castsi128_ps(magnitudes), _MM_FROUND_TO_NEAREST_INT));
-        const __m128i normal_halfway = _mm_cmpeq_epi32(
-            _mm_and_si128(words, _mm_set1_epi32(static_cast<std::int32_t>(0x80001fffu))), _mm_set1_epi32(0x1000));
-        // Below 2^-14 as unsigned words: at most their minimum with the
-        // largest such.
-        const __m128i below_normal = _mm_cmpeq_epi32(_mm_min_epu32(words, _mm_set1_epi32((113 << 23) - 1)), words);
+        const __m128i normal_halfway =
+            _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(static_cast<std::int32_t>(0x80001fffu))),
+                            _mm_set1_epi32(static_cast<std::int32_t>(0x80001000u)));
+        // Negative above -2^-14: signed words below those of -2^-14.
+        const __m128i below_normal =
+            _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<std::int32_t>(0x80000000u | 113u << 23)), words);
         halfway = _mm_or_si128(normal_halfway, below_normal);
     } else {
         static_assert(record_precision == precision::bfloat16);
@@ -124,7 +126,7 @@ inline unsigned store_four_two_byte_records(char* out, __m256d products) {
         const __m128i upper_halves = _mm_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(rounded, upper_halves));
         halfway = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(static_cast<std::int32_t>(0x8000ffffu))),
-                                  _mm_set1_epi32(0x8000));
+                                  _mm_set1_epi32(static_cast<std::int32_t>(0x80008000u)));
     }
     return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(halfway)));
 }

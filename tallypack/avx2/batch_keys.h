@@ -44,14 +44,14 @@ constexpr std::array<double, key_count> key_divisors = [] {
     return table;
 }();
 
-// The multipliers for 2-byte records: the double nearest 1 / 10^(digits
-// after the point), and -1 for the runs of at most 7 digits and no point, so
-// that the sign of the value marks an integer below 2^24, which is exact in
-// a float32 (see store_four_two_byte_records).
+// The multipliers for 2-byte records: minus the double nearest 1 / 10^(digits
+// after the point), and 1 for the runs of at most 7 digits and no point, so
+// that a value's sign tells an integer below 2^24, which is exact in a
+// float32, from the others (see store_four_two_byte_records).
 constexpr std::array<double, key_count> two_byte_key_multipliers = [] {
     std::array<double, key_count> table{};
-    for (unsigned key = 0; key < key_count; ++key) table[key] = 1 / key_divisors[key];
-    for (unsigned length = 0; length <= 7; ++length) table[key_row * length + length] = -1;
+    for (unsigned key = 0; key < key_count; ++key) table[key] = -1 / key_divisors[key];
+    for (unsigned length = 0; length <= 7; ++length) table[key_row * length + length] = 1;
     return table;
 }();
 
@@ -109,12 +109,12 @@ constexpr wide_key wide_keys = [] {
 
 // The multipliers for the 2-byte records of wide windows, as
 // two_byte_key_multipliers has them for short runs: the double nearest
-// 1 / 10^(digits after the point), and -1 for the runs of at most 7 digits
-// and no point.
+// minus 1 / 10^(digits after the point), and 1 for the runs of at most 7
+// digits and no point.
 constexpr std::array<double, wide_key_count> two_byte_wide_multipliers = [] {
     std::array<double, wide_key_count> table{};
-    for (unsigned key = 0; key < wide_key_count; ++key) table[key] = 1 / wide_keys.divisors[key];
-    for (unsigned length = 0; length <= 7; ++length) table[wide_key_row * length + length] = -1;
+    for (unsigned key = 0; key < wide_key_count; ++key) table[key] = -1 / wide_keys.divisors[key];
+    for (unsigned length = 0; length <= 7; ++length) table[wide_key_row * length + length] = 1;
     return table;
 }();
 
