@@ -47,15 +47,27 @@
 #include "generic/scientific_line_count.h"
 #include "generic/scientific_usual_window.h"
 #include "generic/scientific_windows.h"
+#if TALLY_HAS_SSE2
+#include "generic/two_byte_values.h"
+#include "portable/two_byte_bracket.h"
+#endif
 
 namespace tally::scientific::portable {
 
 // The loops of each record format, counting the numbers of each line for
 // -linelength (rows) or not.
+// With SSE2, a binary16 record comes straight from both ends of a value's
+// margin at once; bfloat16's few steps from the float32 go quicker.
+#if TALLY_HAS_SSE2
+using float16_records = tally::portable::two_byte_records_bracketed;
+#else
+using float16_records = two_byte_records_from_floats;
+#endif
+
 template <bool rows>
 constexpr scientific_loops scientific_loops_of() {
     return {scan_windows<precision::float32, rows>, scan_windows<precision::float64, rows>,
-            scan_windows<precision::float16, rows>, scan_windows<precision::bfloat16, rows>};
+            scan_windows<precision::float16, rows, float16_records>, scan_windows<precision::bfloat16, rows>};
 }
 
 }  // namespace tally::scientific::portable
