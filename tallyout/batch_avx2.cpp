@@ -27,7 +27,6 @@
 #define TALLY_TARGET avx2
 #include "avx2_region_begin.h"
 #include "avx2/lanes.h"
-#include "generic/lanes_one_by_one.h"
 #include "avx2/batch.h"
 #include "generic/batch_records.h"
 #include "avx2_region_end.h"

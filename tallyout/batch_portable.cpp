@@ -14,7 +14,6 @@
 #include "targets.h"
 
 #define TALLY_TARGET portable
-#include "generic/lanes_one_by_one.h"
 #if TALLY_HAS_SSE2
 #include "sse2/batch.h"
 #else

@@ -4,10 +4,10 @@
 // one by one.
 //
 // Included inside the avx2 target region (batch_avx2.cpp), after
-// <immintrin.h>, avx2/lanes.h, generic/lanes_one_by_one.h and the headers
-// it uses; it includes nothing itself. Each kernel stays out of line: the
-// record loop calls them from outside the target region, and
-// significand_lanes serves both digit batches as one copy.
+// <immintrin.h>, avx2/lanes.h and the headers it uses; it includes nothing
+// itself. Each kernel stays out of line: the record loop calls them from
+// outside the target region, and significand_lanes serves both digit
+// batches as one copy.
 
 namespace tally::TALLY_TARGET {
 
@@ -192,7 +192,14 @@ namespace {
     unsigned reached = carry_refused ? in_lanes & ~carried : in_lanes;
     for (unsigned left = ~in_lanes & ((1u << batch_size) - 1); left != 0; left &= left - 1) {
         const auto i = static_cast<std::size_t>(std::countr_zero(left));
-        if (significant_lane(count, carry_refused, bits, i, digits, seventeen_digits_of)) reached |= 1u << i;
+        significant_parts parts;
+        if (!short_significant_parts(count, carry_refused, bits[i], parts)) continue;
+        const significant_groups lane = seventeen_digits_of(parts.significand, count);
+        digits.first[i] = lane.first;
+        digits.high[i] = lane.high;
+        digits.low[i] = lane.low;
+        digits.exponent[i] = parts.exponent;
+        reached |= 1u << i;
     }
     return reached;
 }

@@ -2,8 +2,7 @@
 // own, with the arithmetic of the single-value printing.
 //
 // Included by a target unit in its namespace, tally::TALLY_TARGET, after the
-// headers it uses (batch.h, fields.h, generic/lanes_one_by_one.h); it
-// includes nothing itself.
+// headers it uses (batch.h, fields.h); it includes nothing itself.
 
 namespace tally::TALLY_TARGET {
 
@@ -28,8 +27,16 @@ inline unsigned short_significant_batch(const field_plan& plan, const std::uint6
     const int count = plan.significant_count;
     const bool carry_refused = refuses_carry(plan);
     unsigned reached = 0;
-    for (std::size_t i = 0; i < batch_size; ++i)
-        if (significant_lane(count, carry_refused, bits, i, digits, significant_groups_of)) reached |= 1u << i;
+    for (std::size_t i = 0; i < batch_size; ++i) {
+        significant_parts parts;
+        if (!short_significant_parts(count, carry_refused, bits[i], parts)) continue;
+        const significant_groups lane = significant_groups_of(parts.significand, count);
+        digits.first[i] = lane.first;
+        digits.high[i] = lane.high;
+        digits.low[i] = lane.low;
+        digits.exponent[i] = parts.exponent;
+        reached |= 1u << i;
+    }
     return reached;
 }
 
